@@ -12,7 +12,7 @@
 namespace kortab {
 namespace {
 
-using testing::ReferenceSha1Hex;
+using test_support::ReferenceSha1Hex;
 
 std::string ToHex(const std::string& bytes, std::size_t begin, std::size_t end, bool lowercase) {
   const char* digits = lowercase ? "0123456789abcdef" : "0123456789ABCDEF";

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace kortab::testing {
+namespace kortab::test_support {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::string ReferenceSha1Hex(const std::string& bytes) {
   return ReferenceSha1Hex(bytes.data(), bytes.size());
 }
 
-}  // namespace kortab::testing
+}  // namespace kortab::test_support

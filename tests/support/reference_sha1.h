@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-namespace kortab::testing {
+namespace kortab::test_support {
 
 // The 20-byte SHA-1 of `size` bytes at `data`.
 void ReferenceSha1(const void* data, std::size_t size, unsigned char digest[20]);
@@ -15,4 +15,4 @@ void ReferenceSha1(const void* data, std::size_t size, unsigned char digest[20])
 std::string ReferenceSha1Hex(const void* data, std::size_t size);
 std::string ReferenceSha1Hex(const std::string& bytes);
 
-}  // namespace kortab::testing
+}  // namespace kortab::test_support

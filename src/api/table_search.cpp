@@ -1,0 +1,61 @@
+#include "api/table_search.h"
+
+#include <cstring>
+
+#include "kortab.h"
+
+namespace kortab {
+
+namespace {
+
+const TableEntry* FindEntry(const DictionaryStore* store, const char* name) {
+  for (uint16_t t = 0; t < store->table_count; ++t) {
+    if (std::strcmp(store->directory[t].name, name) == 0) return &store->directory[t];
+  }
+  return nullptr;
+}
+
+bool ListsTable(const TableEntry* tables, const char* name) {
+  const RowNode* row = tables->first_row;
+  for (uint16_t r = 0; r < tables->row_count; ++r, row = row->next) {
+    if (std::strcmp(row->code, name) == 0) return true;
+  }
+  return false;
+}
+
+// A stored key beginning with "*" matches every key asked for.
+bool KeyMatches(const char* stored, const char* asked) {
+  return stored[0] == '*' || std::strcmp(stored, asked) == 0;
+}
+
+}  // namespace
+
+void TrimTrailingSpaces(char* text) {
+  std::size_t length = std::strlen(text);
+  while (length > 0 && text[length - 1] == ' ') text[--length] = '\0';
+}
+
+const TableEntry* FindTable(const DictionaryStore* store, const char* name) {
+  const TableEntry* tables = FindEntry(store, kTableOfTables);
+  if (tables == nullptr || !ListsTable(tables, name)) return nullptr;
+  return FindEntry(store, name);
+}
+
+uint16_t FindLabel(const TableEntry* table, const char* code, const char* key2,
+                   const char* key3, char* label, uint16_t* label_length) {
+  const RowNode* row = table->first_row;
+  for (uint16_t r = 0; r < table->row_count; ++r, row = row->next) {
+    if (std::strcmp(row->code, code) == 0 && KeyMatches(row->key2, key2) &&
+        KeyMatches(row->key3, key3)) {
+      std::size_t length = std::strlen(row->label);
+      std::memcpy(label, row->label, length + 1);
+      *label_length = static_cast<uint16_t>(length);
+      return TAB_OK;
+    }
+  }
+  label[0] = '\0';
+  *label_length = 0;
+  return TAB_NOT_FOUND;
+}
+
+}  // namespace kortab

@@ -1,0 +1,29 @@
+// Where the dictionary file is found, and its stream.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace kortab {
+
+constexpr std::size_t kFileNameSize = 256;  // 255 characters and the NUL
+inline constexpr char kDictionaryFileName[] = "DICO-FR.KOR";
+
+// Forms the dictionary file's name in `file_name` (kFileNameSize bytes).
+// False when no trustworthy name can be formed or a text would not fit.
+bool LocateDictionaryFile(char* file_name);
+
+// Locates the file afresh and opens it with `mode`; null when either fails.
+platform::Stream* OpenDictionaryFile(const char* mode);
+
+// TAB_OK, or TAB_ERR_READ when the close fails.
+uint16_t CloseDictionaryFile(platform::Stream* stream);
+
+// The file side of the loader's character source.
+uint16_t OpenFileSource(platform::Stream** stream);        // TAB_OK or TAB_ERR_FILE_OPEN
+uint16_t ReadFileChar(platform::Stream* stream, unsigned char* character);
+uint16_t CloseFileSource(platform::Stream* stream);        // TAB_OK for no stream
+
+}  // namespace kortab

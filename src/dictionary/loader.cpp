@@ -1,0 +1,92 @@
+#include "dictionary/loader.h"
+
+#include "dictionary/file_source.h"
+#include "dictionary/line_reader.h"
+#include "integrity/checksum.h"
+#include "kortab.h"
+#include "platform/platform.h"
+
+namespace kortab {
+
+DictionaryStore g_store;
+std::atomic<uint16_t> g_load_state{kNotLoaded};
+std::atomic<uint16_t> g_source_status{TAB_OK};
+
+uint16_t SourceStatus() { return g_source_status.load(std::memory_order_relaxed); }
+
+uint16_t BuildStore(DictionaryStore* store, CharSource* source) {
+  uint16_t result = StartStore(store);
+  if (result != TAB_OK) return result;
+
+  const bool from_file = source->selection == SourceSelection::kFileSource;
+  uint32_t digest_byte_count = 0;
+  char record[kLineRecordSize];
+  uint16_t length = 0;
+  while ((result = ReadDictionaryLine(source, record, &length, &digest_byte_count)) == TAB_OK) {
+    result = AddRecord(store, record, length);
+    if (result != TAB_OK) return result;
+    // No file with more bytes in front of its Checksum row can verify, so
+    // reading on would only spend memory.
+    if (from_file && digest_byte_count > kMaxDigestedBytes) return TAB_ERR_CHECKSUM;
+  }
+  if (result != TAB_END_OF_DATA) return result;
+  // The built-in text carries a Checksum row of its own but is never verified.
+  if (!from_file) return TAB_OK;
+  return VerifyDictionaryFile(store, digest_byte_count);
+}
+
+uint16_t LoadDictionary() {
+  g_load_state.store(kLoading, std::memory_order_relaxed);
+  g_source_status.store(TAB_OK, std::memory_order_relaxed);
+
+  platform::Stream* stream = nullptr;
+  CharSource source{};
+  uint16_t result;
+  if (OpenFileSource(&stream) == TAB_OK) {
+    source = FileCharSource(stream);
+    result = BuildStore(&g_store, &source);
+    // Closed whatever the build gave, so no handle on the file outlives the load.
+    CloseFileSource(stream);
+    if (result == TAB_OK) {
+      g_load_state.store(kLoaded, std::memory_order_release);
+      return TAB_OK;
+    }
+    if (result == TAB_ERR_MEMORY) {
+      g_load_state.store(kNotLoaded, std::memory_order_release);
+      return TAB_ERR_MEMORY;
+    }
+    // A fault of the file: answer from the built-in text instead.
+    ResetStore(&g_store);
+    g_source_status.store(result, std::memory_order_relaxed);
+  } else {
+    g_source_status.store(TAB_ERR_FILE_OPEN, std::memory_order_relaxed);
+  }
+
+  source = BuiltInCharSource();
+  result = BuildStore(&g_store, &source);
+  if (result == TAB_ERR_MEMORY) {
+    g_load_state.store(kNotLoaded, std::memory_order_release);
+    return TAB_ERR_MEMORY;
+  }
+  // Emptied before it is published: readers past EnsureLoaded take no lock.
+  if (result != TAB_OK) ResetStore(&g_store);
+  g_load_state.store(kLoaded, std::memory_order_release);
+  return result;
+}
+
+uint16_t EnsureLoaded() {
+  if (g_load_state.load(std::memory_order_acquire) == kLoaded) return TAB_OK;
+
+  // A query that finds a load under way waits here for it to end, then goes on
+  // as the state it finds says.
+  platform::LockLoad();
+  uint16_t result = TAB_OK;
+  if (g_load_state.load(std::memory_order_acquire) != kLoaded) {
+    result = LoadDictionary();
+    if (result != TAB_OK) ResetStore(&g_store);
+  }
+  platform::UnlockLoad();
+  return result;
+}
+
+}  // namespace kortab

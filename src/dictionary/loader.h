@@ -1,0 +1,37 @@
+// The load of the dictionary: the file when it can be read and verified, the
+// built-in text otherwise, once per process under one lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "dictionary/char_source.h"
+#include "dictionary/store.h"
+
+namespace kortab {
+
+enum LoadState : uint16_t { kNotLoaded = 0, kLoading = 1, kLoaded = 2 };
+
+// The process-wide dictionary. Written only during a load, under the load lock;
+// read freely once g_load_state is kLoaded (published with release/acquire).
+extern DictionaryStore g_store;
+extern std::atomic<uint16_t> g_load_state;
+extern std::atomic<uint16_t> g_source_status;
+
+// TAB_OK once the store may be read, or the code of a failed load (the store
+// is then empty).
+uint16_t EnsureLoaded();
+
+// The source status of the loaded store; valid after EnsureLoaded gave TAB_OK.
+uint16_t SourceStatus();
+
+// Reads `source` to its end into `store`. At the end of a file source the file
+// is verified against its Checksum row. Returns TAB_OK, TAB_ERR_MEMORY, or a
+// fault of the source (TAB_ERR_READ, TAB_ERR_LINE_TOO_LONG, TAB_ERR_CHECKSUM,
+// TAB_ERR_FILE_OPEN); on a fault the rows stored so far stay for the caller to empty.
+uint16_t BuildStore(DictionaryStore* store, CharSource* source);
+
+// The load control run by EnsureLoaded.
+uint16_t LoadDictionary();
+
+}  // namespace kortab

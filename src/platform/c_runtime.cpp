@@ -1,0 +1,30 @@
+// The parts of the platform that the C runtime gives alike on every system:
+// buffered streams once opened, and the heap.
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/platform.h"
+
+namespace kortab::platform {
+
+namespace {
+std::FILE* File(Stream* stream) { return reinterpret_cast<std::FILE*>(stream); }
+}  // namespace
+
+int ReadStreamByte(Stream* stream) { return std::fgetc(File(stream)); }
+
+bool StreamAtEnd(Stream* stream) { return std::feof(File(stream)) != 0; }
+
+std::size_t ReadStreamBlock(Stream* stream, void* buffer, std::size_t count) {
+  return std::fread(buffer, 1, count, File(stream));
+}
+
+bool StreamHasError(Stream* stream) { return std::ferror(File(stream)) != 0; }
+
+int CloseStream(Stream* stream) { return std::fclose(File(stream)); }
+
+void* AllocateMemory(std::size_t size) { return std::malloc(size); }
+
+void ReleaseMemory(void* area) { std::free(area); }
+
+}  // namespace kortab::platform

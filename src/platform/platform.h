@@ -1,0 +1,59 @@
+// The operating system as the library sees it: the folder service, the version
+// query, the folder probe, the environment, byte streams, the heap and the load
+// lock. One implementation per system lives beside this file (win32/, posix/);
+// tests link a fake in their place. Nothing else in the library includes a
+// system header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kortab::platform {
+
+// Room for a folder text, NUL included (the system's MAX_PATH).
+constexpr std::size_t kMaxPath = 260;
+
+// The folder service's answer that the common application-data folder does not exist.
+constexpr int32_t kFolderResultFalse = 1;  // S_FALSE
+
+enum class FolderService {
+  kNoLibrary,   // the shell library could not be loaded
+  kNoFunction,  // the library has no folder service function
+  kAnswered,    // the service was called; *result holds its answer
+};
+
+// Asks for the common application-data folder. `folder` (kMaxPath bytes) is
+// emptied first and receives the folder when the service writes one.
+FolderService QueryCommonAppDataFolder(char* folder, int32_t* result);
+
+// The system's version value; its lowest byte is the major version.
+uint32_t QueryVersion();
+
+// Whether a directory search on `pattern` (a folder text ending in "\*") can start.
+bool ProbeFolder(const char* pattern);
+
+// The value of an environment variable, or null when it is not set.
+const char* ReadEnvironment(const char* name);
+
+// Whether `text` names a folder from a fixed root (not the current folder or drive).
+bool IsAbsoluteFolder(const char* text);
+
+// A byte stream on a file, with the C runtime's buffering and semantics.
+struct Stream;
+
+Stream* OpenStream(const char* path, const char* mode);   // null when it cannot be opened
+int ReadStreamByte(Stream* stream);                       // 0..255, or negative at end or on error
+bool StreamAtEnd(Stream* stream);                         // the end-of-file indicator
+std::size_t ReadStreamBlock(Stream* stream, void* buffer, std::size_t count);
+bool StreamHasError(Stream* stream);                      // the error indicator
+int CloseStream(Stream* stream);                          // 0 on success
+
+// The C runtime heap.
+void* AllocateMemory(std::size_t size);                   // null when none can be had
+void ReleaseMemory(void* area);
+
+// One process-wide lock around the dictionary load; needs no constructor.
+void LockLoad();
+void UnlockLoad();
+
+}  // namespace kortab::platform

@@ -1,0 +1,72 @@
+// The platform on POSIX systems. The library composes Windows-style texts
+// ("%s\velmora\qem\coffre", "%s\DICO-FR.KOR"); this layer turns their
+// backslashes into slashes before it touches the file system, so a doubled
+// separator stays harmless.
+#include <dirent.h>
+#include <pthread.h>
+#include <sys/utsname.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace kortab::platform {
+
+namespace {
+
+constexpr char kCommonAppDataFolder[] = "/var/lib";
+
+pthread_mutex_t g_load_lock = PTHREAD_MUTEX_INITIALIZER;
+
+// Copies `text` with slashes for backslashes; false when it does not fit.
+bool ToPosixPath(const char* text, char* out, std::size_t size) {
+  std::size_t length = std::strlen(text);
+  if (length >= size) return false;
+  for (std::size_t i = 0; i <= length; ++i) out[i] = text[i] == '\\' ? '/' : text[i];
+  return true;
+}
+
+}  // namespace
+
+FolderService QueryCommonAppDataFolder(char* folder, int32_t* result) {
+  std::memcpy(folder, kCommonAppDataFolder, sizeof kCommonAppDataFolder);
+  *result = 0;  // S_OK
+  return FolderService::kAnswered;
+}
+
+uint32_t QueryVersion() {
+  struct utsname name;
+  if (uname(&name) != 0) return 0;
+  return static_cast<uint32_t>(std::strtoul(name.release, nullptr, 10)) & 0xFF;
+}
+
+bool ProbeFolder(const char* pattern) {
+  char path[kMaxPath];
+  if (!ToPosixPath(pattern, path, sizeof path)) return false;
+  // The pattern names the folder's content ("folder/*"); list the folder itself.
+  char* last_separator = std::strrchr(path, '/');
+  if (last_separator == nullptr || std::strcmp(last_separator + 1, "*") != 0) return false;
+  *last_separator = '\0';
+  DIR* directory = opendir(path[0] != '\0' ? path : "/");
+  if (directory == nullptr) return false;
+  closedir(directory);
+  return true;
+}
+
+const char* ReadEnvironment(const char* name) { return std::getenv(name); }
+
+bool IsAbsoluteFolder(const char* text) { return text[0] == '/' || text[0] == '\\'; }
+
+Stream* OpenStream(const char* path, const char* mode) {
+  char posix_path[4096];
+  if (!ToPosixPath(path, posix_path, sizeof posix_path)) return nullptr;
+  return reinterpret_cast<Stream*>(std::fopen(posix_path, mode));
+}
+
+void LockLoad() { pthread_mutex_lock(&g_load_lock); }
+
+void UnlockLoad() { pthread_mutex_unlock(&g_load_lock); }
+
+}  // namespace kortab::platform

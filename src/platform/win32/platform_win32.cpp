@@ -1,0 +1,90 @@
+// The platform on Windows: the shell's folder service reached at run time from
+// the system folder only, the version query, directory searches, the C
+// runtime's streams and a slim reader/writer lock that needs no constructor.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace kortab::platform {
+
+namespace {
+
+constexpr int kCsidlCommonAppData = 0x0023;  // CSIDL_COMMON_APPDATA
+constexpr char kShellLibrary[] = "Shell32.dll";
+constexpr char kFolderFunction[] = "SHGetFolderPathA";
+
+using FolderPathFunction = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
+
+SRWLOCK g_load_lock = SRWLOCK_INIT;
+
+// The shell library from the system folder, never through the search order
+// that a bare name would take (which starts at the program's own folder).
+HMODULE LoadShellLibrary() {
+  HMODULE module = LoadLibraryExA(kShellLibrary, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (module != nullptr || GetLastError() != ERROR_INVALID_PARAMETER) return module;
+  // Systems without the search flags refuse it as an invalid parameter: name
+  // the system folder in full instead.
+  char path[MAX_PATH];
+  UINT length = GetSystemDirectoryA(path, MAX_PATH);
+  if (length == 0 || length + 1 + sizeof kShellLibrary > MAX_PATH) return nullptr;
+  path[length] = '\\';
+  std::memcpy(path + length + 1, kShellLibrary, sizeof kShellLibrary);
+  return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+}  // namespace
+
+FolderService QueryCommonAppDataFolder(char* folder, int32_t* result) {
+  folder[0] = '\0';
+  HMODULE module = LoadShellLibrary();
+  if (module == nullptr) return FolderService::kNoLibrary;
+  auto function = reinterpret_cast<FolderPathFunction>(
+      reinterpret_cast<void*>(GetProcAddress(module, kFolderFunction)));
+  if (function == nullptr) {
+    FreeLibrary(module);
+    return FolderService::kNoFunction;
+  }
+  *result = function(nullptr, kCsidlCommonAppData, nullptr, 0, folder);
+  FreeLibrary(module);
+  return FolderService::kAnswered;
+}
+
+uint32_t QueryVersion() {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  return GetVersion();
+#pragma GCC diagnostic pop
+}
+
+bool ProbeFolder(const char* pattern) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
+}
+
+const char* ReadEnvironment(const char* name) { return std::getenv(name); }
+
+bool IsAbsoluteFolder(const char* text) {
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  bool drive = ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')) &&
+               text[1] == ':' && separator(text[2]);
+  bool unc = separator(text[0]) && separator(text[1]);
+  return drive || unc;
+}
+
+Stream* OpenStream(const char* path, const char* mode) {
+  return reinterpret_cast<Stream*>(std::fopen(path, mode));
+}
+
+void LockLoad() { AcquireSRWLockExclusive(&g_load_lock); }
+
+void UnlockLoad() { ReleaseSRWLockExclusive(&g_load_lock); }
+
+}  // namespace kortab::platform

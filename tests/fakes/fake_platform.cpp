@@ -1,0 +1,281 @@
+#include "fakes/fake_platform.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace kortab::platform {
+
+struct Stream {
+  std::string bytes;
+  std::size_t position = 0;
+  bool at_end = false;
+  bool error = false;
+};
+
+}  // namespace kortab::platform
+
+namespace kortab::fake {
+
+namespace {
+
+struct State {
+  platform::FolderService service = platform::FolderService::kAnswered;
+  int32_t service_result = 0;
+  std::string service_folder = kCommonAppData;
+  uint32_t version = 0x1DB10106;  // 6.1
+  std::map<std::string, std::string> environment;
+  std::set<std::string> folders;
+  std::map<std::string, std::string> files;
+
+  int fail_allocation = 0;
+  int fail_open = 0;
+  std::optional<std::size_t> fail_byte_at;
+  int fail_block_read = 0;
+  int fail_close = 0;
+
+  int allocations = 0;
+  int outstanding = 0;
+  int open_streams = 0;
+  int opens = 0;
+  int block_reads = 0;
+  int closes = 0;
+  std::vector<std::string> opened_paths;
+  std::vector<std::string> probed_patterns;
+};
+
+std::mutex g_mutex;
+State g_state;
+std::mutex g_load_lock;
+
+// Whether this call, the `count`-th, is the one scripted to fail.
+bool Hits(int* scripted, int count) { return *scripted != 0 && count == *scripted; }
+
+}  // namespace
+
+void ResetPlatform() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_state = State{};
+}
+
+void SetFolderService(platform::FolderService service, int32_t result, const std::string& folder) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_state.service = service;
+  g_state.service_result = result;
+  g_state.service_folder = folder;
+}
+
+void SetVersion(uint32_t version) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_state.version = version;
+}
+
+void SetEnvironment(const std::string& name, std::optional<std::string> value) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (value) {
+    g_state.environment[name] = *value;
+  } else {
+    g_state.environment.erase(name);
+  }
+}
+
+void AddFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_state.folders.insert(folder);
+}
+
+void RemoveFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_state.folders.erase(folder);
+}
+
+void PutFile(const std::string& path, const std::string& bytes) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_state.files[path] = bytes;
+}
+
+void RemoveFile(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_state.files.erase(path);
+}
+
+void InstallDictionaryFile(const std::string& bytes) {
+  AddFolder(kCoffreFolder);
+  PutFile(kCoffreFile, bytes);
+}
+
+void FailAllocation(int nth) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_state.fail_allocation = nth == 0 ? 0 : g_state.allocations + nth;
+}
+
+void FailOpen(int nth) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_state.fail_open = nth == 0 ? 0 : g_state.opens + nth;
+}
+
+void FailByteReadAt(std::size_t offset) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_state.fail_byte_at = offset;
+}
+
+void FailBlockRead(int nth) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_state.fail_block_read = nth == 0 ? 0 : g_state.block_reads + nth;
+}
+
+void FailClose(int nth) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_state.fail_close = nth == 0 ? 0 : g_state.closes + nth;
+}
+
+int AllocationCount() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_state.allocations;
+}
+
+int OutstandingAllocations() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_state.outstanding;
+}
+
+int OpenStreamCount() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_state.open_streams;
+}
+
+int OpenCount() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_state.opens;
+}
+
+std::vector<std::string> OpenedPaths() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_state.opened_paths;
+}
+
+std::vector<std::string> ProbedPatterns() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_state.probed_patterns;
+}
+
+}  // namespace kortab::fake
+
+namespace kortab::platform {
+
+using fake::g_mutex;
+using fake::g_state;
+
+FolderService QueryCommonAppDataFolder(char* folder, int32_t* result) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  folder[0] = '\0';
+  if (g_state.service != FolderService::kAnswered) return g_state.service;
+  std::size_t length = std::min(g_state.service_folder.size(), kMaxPath - 1);
+  std::memcpy(folder, g_state.service_folder.data(), length);
+  folder[length] = '\0';
+  *result = g_state.service_result;
+  return FolderService::kAnswered;
+}
+
+uint32_t QueryVersion() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_state.version;
+}
+
+bool ProbeFolder(const char* pattern) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::string text = pattern;
+  g_state.probed_patterns.push_back(text);
+  if (text.size() < 2 || text.compare(text.size() - 2, 2, "\\*") != 0) return false;
+  return g_state.folders.count(text.substr(0, text.size() - 2)) != 0;
+}
+
+const char* ReadEnvironment(const char* name) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto found = g_state.environment.find(name);
+  return found == g_state.environment.end() ? nullptr : found->second.c_str();
+}
+
+bool IsAbsoluteFolder(const char* text) {
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  bool drive = ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')) &&
+               text[1] == ':' && separator(text[2]);
+  return drive || (separator(text[0]) && separator(text[1]));
+}
+
+Stream* OpenStream(const char* path, const char* mode) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  ++g_state.opens;
+  g_state.opened_paths.push_back(path);
+  if (std::strcmp(mode, "rb") != 0) return nullptr;
+  if (fake::Hits(&g_state.fail_open, g_state.opens)) return nullptr;
+  auto found = g_state.files.find(path);
+  if (found == g_state.files.end()) return nullptr;
+  ++g_state.open_streams;
+  return new Stream{found->second};
+}
+
+int ReadStreamByte(Stream* stream) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_state.fail_byte_at && stream->position == *g_state.fail_byte_at) {
+    stream->error = true;
+    return -1;
+  }
+  if (stream->position >= stream->bytes.size()) {
+    stream->at_end = true;
+    return -1;
+  }
+  return static_cast<unsigned char>(stream->bytes[stream->position++]);
+}
+
+bool StreamAtEnd(Stream* stream) { return stream->at_end; }
+
+std::size_t ReadStreamBlock(Stream* stream, void* buffer, std::size_t count) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  ++g_state.block_reads;
+  if (fake::Hits(&g_state.fail_block_read, g_state.block_reads)) {
+    stream->error = true;
+    return 0;
+  }
+  std::size_t available = stream->bytes.size() - std::min(stream->position, stream->bytes.size());
+  std::size_t taken = std::min(count, available);
+  std::memcpy(buffer, stream->bytes.data() + stream->position, taken);
+  stream->position += taken;
+  if (taken < count) stream->at_end = true;
+  return taken;
+}
+
+bool StreamHasError(Stream* stream) { return stream->error; }
+
+int CloseStream(Stream* stream) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  ++g_state.closes;
+  --g_state.open_streams;
+  delete stream;
+  return fake::Hits(&g_state.fail_close, g_state.closes) ? -1 : 0;
+}
+
+void* AllocateMemory(std::size_t size) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  ++g_state.allocations;
+  if (fake::Hits(&g_state.fail_allocation, g_state.allocations)) return nullptr;
+  void* area = std::malloc(size);
+  if (area != nullptr) ++g_state.outstanding;
+  return area;
+}
+
+void ReleaseMemory(void* area) {
+  if (area == nullptr) return;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  --g_state.outstanding;
+  std::free(area);
+}
+
+void LockLoad() { fake::g_load_lock.lock(); }
+
+void UnlockLoad() { fake::g_load_lock.unlock(); }
+
+}  // namespace kortab::platform

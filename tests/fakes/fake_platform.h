@@ -1,0 +1,54 @@
+// A scripted platform for tests: folders, files, environment and the folder
+// service are set by the test, and every allocation and stream operation can
+// be made to fail at a chosen call. Paths are kept exactly as the library
+// composes them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace kortab::fake {
+
+// Where the coffre folder is by default: the folder service answers S_OK with
+// kCommonAppData.
+inline const std::string kCommonAppData = "C:\\ProgramData";
+inline const std::string kCoffreFolder = kCommonAppData + "\\velmora\\qem\\coffre";
+inline const std::string kCoffreFile = kCoffreFolder + "\\DICO-FR.KOR";
+
+// Back to the defaults: the service answers S_OK with kCommonAppData, version
+// 6.1, no folders, no files, "WINDIR" unset, no failures scripted.
+void ResetPlatform();
+
+void SetFolderService(platform::FolderService service, int32_t result = 0,
+                      const std::string& folder = "");
+void SetVersion(uint32_t version);
+void SetEnvironment(const std::string& name, std::optional<std::string> value);
+// A folder that a probe "<folder>\*" finds.
+void AddFolder(const std::string& folder);
+void RemoveFolder(const std::string& folder);
+void PutFile(const std::string& path, const std::string& bytes);
+void RemoveFile(const std::string& path);
+// The coffre folder with `bytes` as its dictionary file.
+void InstallDictionaryFile(const std::string& bytes);
+
+// Failures. Counts are 1-based, from the call of the setter; 0 turns them off.
+void FailAllocation(int nth);
+void FailOpen(int nth);
+void FailByteReadAt(std::size_t offset);   // in every stream opened from now
+void FailBlockRead(int nth);
+void FailClose(int nth);
+
+// What happened.
+int AllocationCount();          // allocations asked for since the reset
+int OutstandingAllocations();   // taken and not yet released
+int OpenStreamCount();          // streams open now
+int OpenCount();                // opens asked for
+std::vector<std::string> OpenedPaths();
+std::vector<std::string> ProbedPatterns();
+
+}  // namespace kortab::fake

@@ -1,0 +1,169 @@
+#include "dictionary/loader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fakes/fake_platform.h"
+#include "kortab.h"
+#include "support/library_state.h"
+#include "support/seal.h"
+
+namespace kortab {
+namespace {
+
+using test_support::BuiltInText;
+using test_support::Seal;
+
+class LoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test_support::StartFresh(); }
+  void TearDown() override { test_support::StartFresh(); }
+
+  static std::vector<std::string> TableNames() {
+    std::vector<std::string> names;
+    for (uint16_t t = 0; t < g_store.table_count; ++t) names.emplace_back(g_store.directory[t].name);
+    return names;
+  }
+};
+
+const std::vector<std::string> kBuiltInTables = {
+    "NOM_TABLE", "NOM_CHAMP", "G00", "G01", "G02", "G03", "G04", "G05", "G06", "G07",
+    "G08", "G09", "G11", "G12", "G13", "G14", "G15", "G16", "G17", "G18",
+    "G19", "G20", "G21", "G100", "G101", "G102", "G103", "G104", "G999"};
+
+TEST_F(LoaderTest, WithoutAFileTheBuiltInTablesLoadInTheirOrder) {
+  ASSERT_EQ(EnsureLoaded(), TAB_OK);
+  EXPECT_EQ(SourceStatus(), TAB_ERR_FILE_OPEN);
+  EXPECT_EQ(TableNames(), kBuiltInTables);
+  EXPECT_EQ(g_store.block_count, 1);
+  const TableEntry& g999 = g_store.directory[28];
+  EXPECT_EQ(g999.row_count, 2);
+  EXPECT_EQ(g999.max_row_size, 65);
+  EXPECT_EQ(g_store.directory[0].row_count, 29);
+  EXPECT_EQ(g_store.directory[0].max_row_size, 48);
+  int rows = 0;
+  for (uint16_t t = 0; t < g_store.table_count; ++t) rows += g_store.directory[t].row_count;
+  EXPECT_EQ(rows, 734);
+  // One block and one node per row.
+  EXPECT_EQ(fake::OutstandingAllocations(), 1 + 734);
+}
+
+TEST_F(LoaderTest, LaterCallsOnlyRead) {
+  ASSERT_EQ(EnsureLoaded(), TAB_OK);
+  int allocations = fake::AllocationCount();
+  int opens = fake::OpenCount();
+  fake::InstallDictionaryFile(Seal(""));
+  ASSERT_EQ(EnsureLoaded(), TAB_OK);
+  EXPECT_EQ(fake::AllocationCount(), allocations);
+  EXPECT_EQ(fake::OpenCount(), opens);
+  EXPECT_EQ(SourceStatus(), TAB_ERR_FILE_OPEN);
+}
+
+TEST_F(LoaderTest, EveryFailingAllocationOfABuiltInLoadFailsCleanlyAndIsRetried) {
+  ASSERT_EQ(EnsureLoaded(), TAB_OK);
+  const int allocations = fake::AllocationCount();
+  for (int k = 1; k <= allocations; ++k) {
+    test_support::StartFresh();
+    fake::FailAllocation(k);
+    ASSERT_EQ(EnsureLoaded(), TAB_ERR_MEMORY) << k;
+    EXPECT_EQ(fake::OutstandingAllocations(), 0) << k;
+    EXPECT_EQ(g_load_state.load(), kNotLoaded) << k;
+    EXPECT_EQ(g_store.table_count, 0) << k;
+    ASSERT_EQ(EnsureLoaded(), TAB_OK) << k;
+    EXPECT_EQ(TableNames(), kBuiltInTables) << k;
+  }
+}
+
+TEST_F(LoaderTest, AVerifiedFileLoadsWithStatusZeroAndIsClosed) {
+  fake::InstallDictionaryFile(Seal("NOM_TABLE\tNOM_TABLE\t\t\t6\tTables\r\nT1\tA\t\t\t1\tx\r\n"));
+  ASSERT_EQ(EnsureLoaded(), TAB_OK);
+  EXPECT_EQ(SourceStatus(), TAB_OK);
+  EXPECT_EQ(TableNames(), (std::vector<std::string>{"NOM_TABLE", "T1", "G999"}));
+  EXPECT_EQ(fake::OpenStreamCount(), 0);
+  EXPECT_EQ(fake::OpenCount(), 2) << "read once by the loader and once by the verification";
+}
+
+struct FileFault {
+  const char* name;
+  std::string bytes;
+  uint16_t status;
+};
+
+class FileFaults : public LoaderTest, public ::testing::WithParamInterface<FileFault> {};
+
+TEST_P(FileFaults, FallBackToTheBuiltInTablesWithTheFault) {
+  fake::InstallDictionaryFile(GetParam().bytes);
+  ASSERT_EQ(EnsureLoaded(), TAB_OK);
+  EXPECT_EQ(SourceStatus(), GetParam().status);
+  EXPECT_EQ(TableNames(), kBuiltInTables);
+  EXPECT_EQ(fake::OpenStreamCount(), 0);
+  EXPECT_EQ(fake::OutstandingAllocations(), 1 + 734) << "the file's rows were released";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loader, FileFaults,
+    ::testing::Values(
+        FileFault{"LineTooLong", "T\tA\t\t\t1\tx\r\n" + std::string(520, 'y') + "\r\n", TAB_ERR_LINE_TOO_LONG},
+        FileFault{"LineWithTooFewTabs", Seal("T\tA\t\t\t1\tx\r\n\r\nT\tB\t\t\t1\tx\r\n"), TAB_ERR_READ},
+        FileFault{"NoChecksumRow", "T\tA\t\t\t1\tx\r\n", TAB_ERR_CHECKSUM},
+        FileFault{"EmptyFile", "", TAB_ERR_CHECKSUM}),
+    [](const ::testing::TestParamInfo<FileFault>& info) { return std::string(info.param.name); });
+
+TEST_F(LoaderTest, AReadErrorFallsBackWithStatusSix) {
+  fake::InstallDictionaryFile(Seal(BuiltInText()));
+  fake::FailByteReadAt(100);
+  ASSERT_EQ(EnsureLoaded(), TAB_OK);
+  EXPECT_EQ(SourceStatus(), TAB_ERR_READ);
+  EXPECT_EQ(TableNames(), kBuiltInTables);
+  EXPECT_EQ(fake::OpenStreamCount(), 0);
+}
+
+TEST_F(LoaderTest, AMemoryFailureDuringAFileLoadIsRetriedFromTheFile) {
+  std::string file = Seal("NOM_TABLE\tNOM_TABLE\t\t\t6\tTables\r\n");
+  fake::InstallDictionaryFile(file);
+  ASSERT_EQ(EnsureLoaded(), TAB_OK);
+  const int allocations = fake::AllocationCount();
+  for (int k = 1; k <= allocations; ++k) {
+    test_support::StartFresh();
+    fake::InstallDictionaryFile(file);
+    fake::FailAllocation(k);
+    ASSERT_EQ(EnsureLoaded(), TAB_ERR_MEMORY) << k;
+    EXPECT_EQ(fake::OutstandingAllocations(), 0) << k;
+    EXPECT_EQ(fake::OpenStreamCount(), 0) << k;
+    int opens = fake::OpenCount();
+    ASSERT_EQ(EnsureLoaded(), TAB_OK) << k;
+    EXPECT_GT(fake::OpenCount(), opens) << k;
+    EXPECT_EQ(SourceStatus(), TAB_OK) << k;
+  }
+}
+
+TEST_F(LoaderTest, AMemoryFailureAfterAFallbackKeepsTheFaultAndRetriesTheFileFirst) {
+  fake::InstallDictionaryFile("bad\r\n");
+  ASSERT_EQ(EnsureLoaded(), TAB_OK);
+  const int allocations = fake::AllocationCount();
+  test_support::StartFresh();
+  fake::InstallDictionaryFile("bad\r\n");
+  fake::FailAllocation(allocations);  // the last node of the built-in text
+  ASSERT_EQ(EnsureLoaded(), TAB_ERR_MEMORY);
+  EXPECT_EQ(g_source_status.load(), TAB_ERR_READ);
+  EXPECT_EQ(fake::OutstandingAllocations(), 0);
+  int opens = fake::OpenCount();
+  ASSERT_EQ(EnsureLoaded(), TAB_OK);
+  EXPECT_EQ(fake::OpenCount(), opens + 1);
+  EXPECT_EQ(SourceStatus(), TAB_ERR_READ);
+}
+
+TEST_F(LoaderTest, AFileWithMoreThan65535BytesBeforeItsChecksumIsRefusedWithoutReadingOn) {
+  std::string row = "T\tA\t\t\t1\t" + std::string(100, 'x') + "\r\n";
+  std::string body;
+  while (body.size() <= 70000) body += row;
+  fake::InstallDictionaryFile(body + std::string(1 << 20, '\n'));
+  ASSERT_EQ(EnsureLoaded(), TAB_OK);
+  EXPECT_EQ(SourceStatus(), TAB_ERR_CHECKSUM);
+  EXPECT_EQ(fake::OpenCount(), 1) << "no verification was attempted";
+}
+
+}  // namespace
+}  // namespace kortab
