@@ -8,6 +8,7 @@
 set -euo pipefail
 action=$1
 export WINEPREFIX=$2
+case "$WINEPREFIX" in /*) ;; *) WINEPREFIX=$PWD/$WINEPREFIX ;; esac
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 bin=/usr/lib/wine
@@ -15,6 +16,8 @@ bin=/usr/lib/wine
 case "$action" in
   start)
     mkdir -p "$WINEPREFIX"
+    # A server left over from an interrupted run would refuse a second -p.
+    "$bin/wineserver" -k </dev/null >/dev/null 2>&1 || true
     "$bin/wineserver" -p </dev/null >/dev/null 2>&1
     "$bin/wine64" wineboot -i </dev/null >/dev/null 2>&1 || true
     ;;
