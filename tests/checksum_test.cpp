@@ -1,0 +1,244 @@
+#include "integrity/checksum.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dictionary/loader.h"
+#include "fakes/fake_platform.h"
+#include "kortab.h"
+#include "support/library_state.h"
+#include "support/reference_sha1.h"
+#include "support/seal.h"
+
+namespace kortab {
+namespace {
+
+using test_support::BuiltInText;
+using test_support::ChecksumLabel;
+using test_support::ChecksumLine;
+using test_support::ReferenceSha1;
+using test_support::Seal;
+
+constexpr std::size_t kChecksumLineLength = 69;
+
+// Rows of table T that come to exactly `size` bytes (size 0 or at least 10),
+// with labels that differ from row to row.
+std::string BodyOfLength(std::size_t size) {
+  auto line = [](std::size_t length, std::size_t number) {
+    std::string head = "T\t" + std::to_string(number) + "\t\t\t0\t";
+    std::string label(length - head.size() - 2, static_cast<char>('a' + number % 26));
+    return head + label + "\r\n";
+  };
+  std::string body;
+  std::size_t number = 0;
+  while (size - body.size() >= 200) body += line(100, number++);
+  if (size > body.size()) body += line(size - body.size(), number);
+  return body;
+}
+
+// The built-in text less its Checksum line.
+std::string BuiltInBody() {
+  std::string text = BuiltInText();
+  return text.substr(0, text.size() - kChecksumLineLength);
+}
+
+class Verification : public ::testing::Test {
+ protected:
+  void SetUp() override { test_support::StartFresh(); }
+  void TearDown() override { test_support::StartFresh(); }
+
+  static uint16_t LoadStatus(const std::string& file) {
+    fake::InstallDictionaryFile(file);
+    EXPECT_EQ(EnsureLoaded(), TAB_OK);
+    return SourceStatus();
+  }
+
+  static std::string Label(const char* table, const char* code) {
+    char table_text[KORTAB_TEXT_SIZE], code_text[KORTAB_TEXT_SIZE];
+    char key2[KORTAB_TEXT_SIZE] = "", key3[KORTAB_TEXT_SIZE] = "", label[KORTAB_TEXT_SIZE] = "";
+    std::strcpy(table_text, table);
+    std::strcpy(code_text, code);
+    uint16_t status = 0, length = 0;
+    uint16_t result = KORTAB_LectureLibelle(&status, table_text, code_text, key2, key3, &length, label);
+    return result == TAB_OK ? std::string(label) : "(result " + std::to_string(result) + ")";
+  }
+};
+
+TEST_F(Verification, BuiltInTextAsTheFileVerifies) {
+  ASSERT_EQ(BuiltInText().substr(BuiltInText().size() - kChecksumLineLength, 14), "G999\tChecksum\t");
+  EXPECT_EQ(LoadStatus(BuiltInText()), TAB_OK);
+  EXPECT_EQ(fake::OpenCount(), 2);
+  EXPECT_EQ(fake::OpenStreamCount(), 0);
+}
+
+TEST_F(Verification, ChangedLabelByteFallsBackToTheBuiltInTables) {
+  std::string file = BuiltInText();
+  std::size_t at = file.find("\tTitulaire de pharmacie\r\n");
+  ASSERT_NE(at, std::string::npos);
+  file[at + 1] = 't';
+  EXPECT_EQ(LoadStatus(file), TAB_ERR_CHECKSUM);
+  EXPECT_EQ(Label("G05", "A"), "Titulaire de pharmacie");
+  EXPECT_EQ(fake::OpenStreamCount(), 0);
+}
+
+struct FileCase {
+  const char* name;
+  std::string file;
+  uint16_t status;
+};
+
+std::vector<FileCase> FileCases() {
+  const std::string body = BuiltInBody();
+  const std::string label = ChecksumLabel(body);
+  std::string lowercase = label;
+  for (std::size_t i = 8; i < lowercase.size(); ++i) {
+    if (lowercase[i] >= 'A' && lowercase[i] <= 'F') lowercase[i] = static_cast<char>(lowercase[i] + 32);
+  }
+  const std::string sealed = Seal(body);
+  return {
+      {"first eight characters not examined", body + ChecksumLine("sha1 -- " + label.substr(8)), TAB_OK},
+      {"lowercase digits", body + ChecksumLine(lowercase), TAB_ERR_CHECKSUM},
+      {"trailing space", body + ChecksumLine(label + " "), TAB_ERR_CHECKSUM},
+      {"one digit short", body + ChecksumLine(label.substr(0, label.size() - 1)), TAB_ERR_CHECKSUM},
+      {"label of the prefix alone", body + ChecksumLine("SHA-1 : "), TAB_ERR_CHECKSUM},
+      {"label under eight characters", body + ChecksumLine("SHA-1"), TAB_ERR_CHECKSUM},
+      {"no Checksum row", body, TAB_ERR_CHECKSUM},
+      {"no final line feed", sealed.substr(0, sealed.size() - 1), TAB_ERR_CHECKSUM},
+      {"no final line end", sealed.substr(0, sealed.size() - 2), TAB_ERR_CHECKSUM},
+      {"two Checksum rows, first right", sealed + ChecksumLine("SHA-1 : " + std::string(40, '0')), TAB_OK},
+      {"two Checksum rows, first wrong", body + ChecksumLine("SHA-1 : " + std::string(40, '0')) +
+                                             ChecksumLine(label), TAB_ERR_CHECKSUM},
+      {"line feeds alone", Seal("T\tA\t\t\t1\tx\nT\tB\t\t\t1\ty\n", "\n"), TAB_OK},
+      {"only the Checksum row", Seal(""), TAB_OK},
+      {"N of 8192", Seal(BodyOfLength(8192)), TAB_OK},
+      {"N of 16384", Seal(BodyOfLength(16384)), TAB_OK},
+      // The first chunk comes back full and the file goes on past it.
+      {"Checksum line across 8192", Seal(BodyOfLength(8192 - 30)), TAB_OK},
+      {"file of exactly 16384 bytes", Seal(BodyOfLength(16384 - kChecksumLineLength)), TAB_OK},
+      {"N of 65535", Seal(BodyOfLength(65535)), TAB_OK},
+  };
+}
+
+TEST_F(Verification, FilesVerifyOrAreRefused) {
+  // Otherwise the lowercase case would be the right digest.
+  ASSERT_NE(ChecksumLabel(BuiltInBody()).find_first_of("ABCDEF", 8), std::string::npos);
+  for (const auto& c : FileCases()) {
+    test_support::StartFresh();
+    EXPECT_EQ(LoadStatus(c.file), c.status) << c.name;
+    if (c.status != TAB_OK) {
+      EXPECT_EQ(Label("G05", "Da"), "Assistant ") << c.name;
+    }
+    EXPECT_EQ(fake::OpenStreamCount(), 0) << c.name;
+  }
+}
+
+// The count of bytes in front of the Checksum row would wrap at 16 bits; a
+// row carrying the digest of only the wrapped prefix must not pass.
+TEST_F(Verification, FileOverTheCountLimitIsRefusedEvenWithTheWrappedDigest) {
+  const std::string body = BodyOfLength(65536 + 500);
+  const std::string file = body + ChecksumLine(ChecksumLabel(body.substr(0, 500)));
+  // The fixture is the real attack: at the wrapped count its row matches.
+  {
+    const std::string label = ChecksumLabel(body.substr(0, 500));
+    const std::string record = std::string("G999\0Checksum\0\0\0", 16) + label + '\0';
+    ASSERT_EQ(StartStore(&g_store), TAB_OK);
+    ASSERT_EQ(AddRecord(&g_store, record.data(), static_cast<uint16_t>(record.size())), TAB_OK);
+    fake::InstallDictionaryFile(file);
+    EXPECT_EQ(VerifyDictionaryFile(&g_store, 500), TAB_OK);
+    EXPECT_EQ(VerifyDictionaryFile(&g_store, 65536 + 500), TAB_ERR_CHECKSUM);
+    test_support::StartFresh();
+  }
+
+  EXPECT_EQ(LoadStatus(file), TAB_ERR_CHECKSUM);
+  EXPECT_EQ(Label("G05", "Da"), "Assistant ");
+}
+
+TEST_F(Verification, FaultsOfTheSecondReadingBecomeTheStatus) {
+  struct Fault {
+    const char* name;
+    void (*script)();
+    uint16_t status;
+  };
+  const Fault faults[] = {
+      {"second open fails", [] { fake::FailOpen(2); }, TAB_ERR_FILE_OPEN},
+      {"first block read fails", [] { fake::FailBlockRead(1); }, TAB_ERR_READ},
+      {"third block read fails", [] { fake::FailBlockRead(3); }, TAB_ERR_READ},
+      {"close after the digest fails", [] { fake::FailClose(1); }, TAB_ERR_READ},
+      // The loader closes its own stream after the verification; that failure is ignored.
+      {"loader's close fails", [] { fake::FailClose(2); }, TAB_OK},
+  };
+  for (const auto& fault : faults) {
+    test_support::StartFresh();
+    fault.script();
+    EXPECT_EQ(LoadStatus(BuiltInText()), fault.status) << fault.name;
+    EXPECT_EQ(Label("G05", "Da"), "Assistant ") << fault.name;
+    EXPECT_EQ(fake::OpenStreamCount(), 0) << fault.name;
+    EXPECT_EQ(fake::OutstandingAllocations(), 1 + 734) << fault.name << ": only the built-in store remains";
+  }
+}
+
+// The digest covers exactly the first N bytes, however N falls against the
+// 8192-byte chunks and 64-byte pieces, and the file may go on past them.
+TEST_F(Verification, DigestCoversExactlyTheFirstNBytes) {
+  std::string file;
+  for (std::size_t i = 0; i < 70000; ++i) file += static_cast<char>((i * 131 + i / 7) & 0xFF);
+  fake::InstallDictionaryFile(file);
+  for (uint32_t n : {0u, 1u, 63u, 64u, 65u, 8191u, 8192u, 8193u, 8256u, 16383u, 16384u, 24576u, 65535u}) {
+    unsigned char digest[kDigestSize] = {};
+    unsigned char expected[kDigestSize];
+    uint16_t length = 0;
+    ASSERT_EQ(ComputeDictionaryDigest(digest, &length, n), TAB_OK) << n;
+    ReferenceSha1(file.data(), n, expected);
+    EXPECT_EQ(length, kDigestSize);
+    EXPECT_EQ(std::memcmp(digest, expected, kDigestSize), 0) << n;
+  }
+  EXPECT_EQ(fake::OpenStreamCount(), 0);
+  EXPECT_EQ(fake::OutstandingAllocations(), 0);
+}
+
+// A file replaced by a shorter one after loading: the bytes that are not
+// there never enter a digest.
+TEST_F(Verification, FileShorterThanNOnTheSecondReadingIsRefused) {
+  for (std::size_t size : {0u, 100u, 8192u, 9000u}) {
+    fake::InstallDictionaryFile(std::string(size, 'x'));
+    unsigned char digest[kDigestSize];
+    uint16_t length = 0;
+    EXPECT_EQ(ComputeDictionaryDigest(digest, &length, static_cast<uint32_t>(size + 1)), TAB_ERR_CHECKSUM)
+        << size;
+    EXPECT_EQ(ComputeDictionaryDigest(digest, &length, static_cast<uint32_t>(size)), TAB_OK) << size;
+  }
+  EXPECT_EQ(fake::OpenStreamCount(), 0);
+  EXPECT_EQ(fake::OutstandingAllocations(), 0);
+}
+
+TEST_F(Verification, EveryFailingAllocationOfTheVerificationFailsTheLoadCleanly) {
+  // How many areas one digest takes, and how many the whole file load takes.
+  fake::InstallDictionaryFile(BuiltInText());
+  unsigned char digest[kDigestSize];
+  uint16_t length = 0;
+  ASSERT_EQ(ComputeDictionaryDigest(digest, &length, 100), TAB_OK);
+  const int verification_areas = fake::AllocationCount();
+  test_support::StartFresh();
+  ASSERT_EQ(LoadStatus(BuiltInText()), TAB_OK);
+  const int load_allocations = fake::AllocationCount();
+  ASSERT_GT(verification_areas, 0);
+
+  // The verification's areas are the last allocations of the load.
+  for (int k = load_allocations - verification_areas + 1; k <= load_allocations; ++k) {
+    test_support::StartFresh();
+    fake::InstallDictionaryFile(BuiltInText());
+    fake::FailAllocation(k);
+    EXPECT_EQ(Label("G05", "Da"), "(result 14)") << k;
+    EXPECT_EQ(fake::OutstandingAllocations(), 0) << k;
+    EXPECT_EQ(fake::OpenStreamCount(), 0) << k;
+    EXPECT_EQ(fake::OpenCount(), 1) << k << ": the file is not opened again without the areas";
+    EXPECT_EQ(Label("G05", "Da"), "Assistant ") << k;
+    EXPECT_EQ(SourceStatus(), TAB_OK) << k;
+  }
+}
+
+}  // namespace
+}  // namespace kortab
