@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"ChecksumInOtherCaseCounted", "T\tchecksum\t\t\t1\tX\r\n", "T\0checksum\0\0\0X\0"s, 18},
         LineCase{"LabelTrailingSpacesKept", "G05\tDa\t\t\t10\tAssistant \r\n", "G05\0Da\0\0\0Assistant \0"s, 24},
         LineCase{"NoTabAtAllCounted", "blank\r\n", "blank\0"s, 7}),
-    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LineCase>& case_info) { return std::string(case_info.param.name); });
 
 TEST(LineReader, LineLengthLimitCountsTheLineEnd) {
   char record[kLineRecordSize];

@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileFault{"LineWithTooFewTabs", Seal("T\tA\t\t\t1\tx\r\n\r\nT\tB\t\t\t1\tx\r\n"), TAB_ERR_READ},
         FileFault{"NoChecksumRow", "T\tA\t\t\t1\tx\r\n", TAB_ERR_CHECKSUM},
         FileFault{"EmptyFile", "", TAB_ERR_CHECKSUM}),
-    [](const ::testing::TestParamInfo<FileFault>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FileFault>& case_info) { return std::string(case_info.param.name); });
 
 TEST_F(LoaderTest, AReadErrorFallsBackWithStatusSix) {
   fake::InstallDictionaryFile(Seal(BuiltInText()));

@@ -118,7 +118,7 @@ TEST_F(BuiltInQueries, RowsOfG999ByNumber) {
   RowAnswer second = Row("G999", 2);
   EXPECT_EQ(second.code, "Checksum");
   EXPECT_EQ(second.length, 48);
-  for (uint16_t number : {0, 3, 65535}) {
+  for (uint16_t number : {uint16_t{0}, uint16_t{3}, uint16_t{65535}}) {
     RowAnswer out_of_range = Row("G999", number);
     EXPECT_EQ(out_of_range.result, TAB_NOT_FOUND) << number;
     EXPECT_EQ(out_of_range.code + out_of_range.key2 + out_of_range.key3 + out_of_range.label, "");

@@ -96,6 +96,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Race{"InfoRefused", Query::kInfo, false},
                       Race{"VersionVerified", Query::kVersion, true},
                       Race{"VersionRefused", Query::kVersion, false}),
-    [](const ::testing::TestParamInfo<Race>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Race>& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace
