@@ -1,0 +1,89 @@
+# Installs the build into a fresh prefix and uses it as a client would: the
+# project in tests/consumer through find_package, the installed client, and on
+# Linux the C program built with pkg-config alone. Run with cmake -P:
+#   BUILD_DIR WORK_DIR CONSUMER_DIR VERSION LIBDIR GENERATOR [MAKE_PROGRAM]
+#   C_COMPILER CXX_COMPILER     native build
+#   TOOLCHAIN_FILE EMULATOR     Windows cross build (programs run through EMULATOR)
+#   PKG_CONFIG                  native build: also build with pkg-config
+cmake_minimum_required(VERSION 3.21)
+
+function(run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${code}):\n${ARGN}\n${out}\n${err}")
+  endif()
+endfunction()
+
+# expect_output(EXPECTED PROGRAM ARGS...): runs PROGRAM, through EMULATOR when
+# set, with the variables of run_environment, and compares its standard output,
+# less carriage returns, with EXPECTED.
+function(expect_output expected program)
+  set(command "${program}" ${ARGN})
+  if(EMULATOR)
+    set(command "${EMULATOR}" ${command})
+  endif()
+  if(run_environment)
+    set(command "${CMAKE_COMMAND}" -E env ${run_environment} ${command})
+  endif()
+  execute_process(COMMAND ${command} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REPLACE "\r" "" out "${out}")
+  if(NOT code EQUAL 0 OR NOT out STREQUAL expected)
+    message(FATAL_ERROR "${program} exited with ${code} and printed:\n${out}\n"
+                        "expected:\n${expected}\nstandard error:\n${err}")
+  endif()
+  message(STATUS "${program}: as expected")
+endfunction()
+
+set(prefix "${WORK_DIR}/prefix")
+set(consumer_build "${WORK_DIR}/consumer")
+file(REMOVE_RECURSE "${WORK_DIR}")
+run("cmake --install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
+
+set(configure "${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${consumer_build}" -G "${GENERATOR}"
+    -DCMAKE_BUILD_TYPE=Release "-DKORTAB_EXPECTED_VERSION=${VERSION}")
+if(MAKE_PROGRAM)
+  list(APPEND configure "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
+endif()
+if(TOOLCHAIN_FILE)
+  # The toolchain confines find_package to the MinGW sysroot: name the
+  # package's folder directly, as a cross-compiling user does.
+  list(APPEND configure "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}"
+       "-Dkortab_DIR=${prefix}/${LIBDIR}/cmake/kortab")
+  set(exe ".exe")
+else()
+  list(APPEND configure "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
+       "-DCMAKE_PREFIX_PATH=${prefix}")
+  set(exe "")
+endif()
+run("configuring the consumer" ${configure})
+run("building the consumer" "${CMAKE_COMMAND}" --build "${consumer_build}")
+
+set(c_expected "c: Version : 01.07 - 06/11/2001, 29 tables\nc: G01 01 = Carte de professionnel (22)\n")
+expect_output("${c_expected}" "${consumer_build}/consumer_c${exe}")
+expect_output("c++: G01 row 2 = 02 Carte de professionnel en formation\nc++: converted Carte\n"
+              "${consumer_build}/consumer_cpp${exe}")
+# The installed client runs from the prefix and tells the build's version.
+expect_output("kortab ${VERSION}\n" "${prefix}/bin/kortab${exe}" --version)
+
+if(PKG_CONFIG)
+  set(ENV{PKG_CONFIG_PATH} "${prefix}/${LIBDIR}/pkgconfig")
+  execute_process(COMMAND "${PKG_CONFIG}" --modversion kortab
+                  RESULT_VARIABLE code OUTPUT_VARIABLE pc_version OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT code EQUAL 0 OR NOT pc_version STREQUAL VERSION)
+    message(FATAL_ERROR "pkg-config gives kortab version '${pc_version}', expected ${VERSION}")
+  endif()
+  execute_process(COMMAND "${PKG_CONFIG}" --cflags --libs kortab
+                  RESULT_VARIABLE code OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "pkg-config --cflags --libs kortab failed")
+  endif()
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  set(pc_program "${WORK_DIR}/consumer_c_pkgconfig")
+  run("building the consumer with pkg-config"
+      "${C_COMPILER}" -std=c11 -Wall -Wextra -pedantic -Werror
+      "${CONSUMER_DIR}/consumer.c" -o "${pc_program}" ${flags})
+  # Without the library's folder on the loader's path the program cannot start:
+  # the prefix is not a system folder and pkg-config gives no rpath.
+  set(run_environment "LD_LIBRARY_PATH=${prefix}/${LIBDIR}")
+  expect_output("${c_expected}" "${pc_program}")
+endif()

@@ -1,0 +1,137 @@
+# Makes the build's packages with CPack and checks that each one holds exactly
+# the files that a user is promised, with the build's version where a file
+# carries one. Run with cmake -P:
+#   BUILD_DIR WORK_DIR VERSION CONFIG (the build type, lower case) LIBDIR
+#   CPACK  the cpack program
+#   WINDOWS=ON RC_COMPILER  the cross build: the ZIP, and the DLL's VERSIONINFO read back with windres
+#   OBJDUMP                 Linux: the soname, read back from the library
+cmake_minimum_required(VERSION 3.21)
+
+function(run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${code}):\n${ARGN}\n${out}\n${err}")
+  endif()
+  set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+# expect_listing(ARCHIVE PREFIX FILES...): the archive's entries, directories
+# left out, are exactly PREFIX followed by each of FILES.
+function(expect_listing archive prefix)
+  run("listing ${archive}" "${CMAKE_COMMAND}" -E tar tf "${archive}")
+  string(REGEX REPLACE "\r?\n" ";" entries "${run_output}")
+  list(FILTER entries EXCLUDE REGEX "(^$|/$)")
+  list(SORT entries)
+  set(expected "")
+  foreach(file IN LISTS ARGN)
+    list(APPEND expected "${prefix}${file}")
+  endforeach()
+  list(SORT expected)
+  if(NOT entries STREQUAL expected)
+    set(extra ${entries})
+    list(REMOVE_ITEM extra ${expected})
+    set(missing ${expected})
+    list(REMOVE_ITEM missing ${entries})
+    string(REPLACE ";" "\n  " extra "${extra}")
+    string(REPLACE ";" "\n  " missing "${missing}")
+    message(FATAL_ERROR "${archive} does not hold the expected files\n"
+                        "unexpected:\n  ${extra}\nmissing:\n  ${missing}")
+  endif()
+  message(STATUS "${archive}: the expected files")
+endfunction()
+
+# expect_text(FILE REGEX...): FILE matches every REGEX.
+function(expect_text file)
+  file(READ "${file}" text)
+  foreach(pattern IN LISTS ARGN)
+    if(NOT text MATCHES "${pattern}")
+      message(FATAL_ERROR "${file} does not match '${pattern}':\n${text}")
+    endif()
+  endforeach()
+endfunction()
+
+string(REPLACE "." "\\." version_pattern "${VERSION}")
+string(REPLACE "." ";" version_parts "${VERSION}")
+list(GET version_parts 0 major)
+list(GET version_parts 1 minor)
+list(GET version_parts 2 patch)
+set(cmake_package
+  ${LIBDIR}/cmake/kortab/kortabConfig.cmake
+  ${LIBDIR}/cmake/kortab/kortabConfigVersion.cmake
+  ${LIBDIR}/cmake/kortab/kortabTargets.cmake
+  ${LIBDIR}/cmake/kortab/kortabTargets-${CONFIG}.cmake)
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+run("cpack" "${CPACK}" --config "${BUILD_DIR}/CPackConfig.cmake" -B "${WORK_DIR}")
+set(unpacked "${WORK_DIR}/unpacked")
+file(MAKE_DIRECTORY "${unpacked}")
+
+if(WINDOWS)
+  set(top "kortab-${VERSION}-win64")
+  set(zip "${WORK_DIR}/${top}.zip")
+  expect_listing("${zip}" "${top}/"
+    bin/kortab.dll bin/kortab.exe ${LIBDIR}/libkortab.dll.a ${LIBDIR}/kortab.def include/kortab.h
+    README.md LICENSE ${cmake_package})
+  run("unpacking the ZIP" "${CMAKE_COMMAND}" -E chdir "${unpacked}" "${CMAKE_COMMAND}" -E tar xf "${zip}")
+  set(tree "${unpacked}/${top}")
+  set(license "${tree}/LICENSE")
+
+  # windres reads the resource back out of the DLL as resource-script text.
+  run("reading the DLL's resources" "${RC_COMPILER}" -i "${tree}/bin/kortab.dll" -O rc)
+  file(WRITE "${WORK_DIR}/kortab.dll.rc" "${run_output}")
+  expect_text("${WORK_DIR}/kortab.dll.rc"
+    "VERSIONINFO"
+    "FILEVERSION ${major}, ${minor}, ${patch}, 0\n"
+    "PRODUCTVERSION ${major}, ${minor}, ${patch}, 0\n"
+    "VALUE \"FileVersion\", \"${version_pattern}\""
+    "VALUE \"ProductVersion\", \"${version_pattern}\""
+    "VALUE \"OriginalFilename\", \"kortab\\.dll\""
+    "VALUE \"ProductName\", \"kortab\""
+    "VALUE \"FileDescription\", \"[^\"]+\""
+    "VALUE \"LegalCopyright\", \"Copyright \\(c\\) 2026 The kortab developers\"")
+else()
+  set(top "kortab-${VERSION}-Linux")
+  set(linux_files
+    bin/kortab include/kortab.h
+    ${LIBDIR}/libkortab.so ${LIBDIR}/libkortab.so.${major} ${LIBDIR}/libkortab.so.${VERSION}
+    ${LIBDIR}/pkgconfig/kortab.pc ${cmake_package}
+    share/doc/kortab/README.md share/doc/kortab/LICENSE)
+  set(tarball "${WORK_DIR}/${top}.tar.gz")
+  expect_listing("${tarball}" "${top}/" ${linux_files})
+
+  file(GLOB deb "${WORK_DIR}/kortab_${VERSION}_*.deb")
+  list(LENGTH deb deb_count)
+  if(NOT deb_count EQUAL 1)
+    message(FATAL_ERROR "expected one kortab_${VERSION}_ARCH.deb in ${WORK_DIR}, found '${deb}'")
+  endif()
+  execute_process(COMMAND dpkg-deb --fsys-tarfile "${deb}"
+                  OUTPUT_FILE "${WORK_DIR}/deb-data.tar" RESULT_VARIABLE code)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "dpkg-deb cannot read ${deb}")
+  endif()
+  expect_listing("${WORK_DIR}/deb-data.tar" "./usr/" ${linux_files})
+
+  run("unpacking the tarball" "${CMAKE_COMMAND}" -E chdir "${unpacked}" "${CMAKE_COMMAND}" -E tar xf "${tarball}")
+  set(tree "${unpacked}/${top}")
+  set(license "${tree}/share/doc/kortab/LICENSE")
+  foreach(link libkortab.so libkortab.so.${major})
+    if(NOT IS_SYMLINK "${tree}/${LIBDIR}/${link}")
+      message(FATAL_ERROR "${LIBDIR}/${link} is not a symbolic link")
+    endif()
+  endforeach()
+  run("reading the library's soname" "${OBJDUMP}" -p "${tree}/${LIBDIR}/libkortab.so.${VERSION}")
+  if(NOT run_output MATCHES "SONAME +libkortab\\.so\\.${major}\n")
+    message(FATAL_ERROR "libkortab.so.${VERSION} has no soname libkortab.so.${major}:\n${run_output}")
+  endif()
+  expect_text("${tree}/${LIBDIR}/pkgconfig/kortab.pc" "\nVersion: ${version_pattern}\n")
+
+  # The client runs from the unpacked tree wherever it lies.
+  run("the unpacked client" "${tree}/bin/kortab" --version)
+  if(NOT run_output STREQUAL "kortab ${VERSION}\n")
+    message(FATAL_ERROR "the unpacked client says '${run_output}', expected kortab ${VERSION}")
+  endif()
+endif()
+
+expect_text("${tree}/${LIBDIR}/cmake/kortab/kortabConfigVersion.cmake"
+  "set\\(PACKAGE_VERSION \"${version_pattern}\"\\)")
+expect_text("${license}" "^MIT License\n\nCopyright \\(c\\) 2026 The kortab developers\n")
