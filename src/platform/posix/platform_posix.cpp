@@ -4,6 +4,7 @@
 // separator stays harmless.
 #include <dirent.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 
 #include <cstdio>
@@ -62,7 +63,16 @@ bool IsAbsoluteFolder(const char* text) { return text[0] == '/' || text[0] == '\
 Stream* OpenStream(const char* path, const char* mode) {
   char posix_path[4096];
   if (!ToPosixPath(path, posix_path, sizeof posix_path)) return nullptr;
-  return reinterpret_cast<Stream*>(std::fopen(posix_path, mode));
+  std::FILE* file = std::fopen(posix_path, mode);
+  if (file == nullptr) return nullptr;
+  // fopen opens a folder for reading here, where Windows refuses it: a folder
+  // is no file that can be opened, not a file that fails to read.
+  struct stat status;
+  if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return reinterpret_cast<Stream*>(file);
 }
 
 void LockLoad() { pthread_mutex_lock(&g_load_lock); }

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# Where the Windows build finds the dictionary file, with Wine's real folder
+# service, directory search and C runtime: each scenario lays out files in a
+# prefix of this test's own and runs the client's "version" command, whose
+# status line says which source answered and whose version line names the
+# file that was loaded.
+#   wine_file_source_test.sh BUILD_DIR SOURCE_DIR
+# BUILD_DIR holds kortab.exe, kortab.dll and kortab_no_handle_probe.exe.
+set -uo pipefail
+build=$1
+source=$2
+prefix="$build/wine-filesource-prefix"
+work="$build/wine-filesource-work"
+common="$prefix/drive_c/ProgramData"
+windows="$prefix/drive_c/windows"
+coffre="$common/velmora/qem/coffre"
+export KORTAB_WINEPREFIX="$prefix"
+
+"$source/cmake/wine-prefix.sh" start "$prefix" || { echo "FAIL: the Wine prefix did not boot"; exit 1; }
+trap '"$source/cmake/wine-prefix.sh" stop "$prefix"' EXIT
+rm -rf "$work" && mkdir -p "$work"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# The built-in dictionary with its version row naming `tag`, resealed: a
+# complete dictionary that verifies and tells where it came from. A row with
+# byte 26 rides along, which a text-mode read would take as the end of the file.
+make_dictionary() {
+  local tag=$1 out=$2
+  local label="Version : $tag"
+  {
+    head -n -2 "$source/data/DICO-FR.KOR"
+    printf 'G999\tOctets\t\t\t3\ta\032b\r\n'
+    printf 'G999\tVersion\t\t\t%d\t%s\r\n' "${#label}" "$label"
+  } >"$out.body"
+  seal "$out.body" "$out"
+}
+
+# `body` followed by the Checksum row that makes it verify.
+seal() {
+  local digest
+  digest=$(sha1sum "$1" | cut -c1-40 | tr a-f A-F)
+  { cat "$1"; printf 'G999\tChecksum\t\t\t48\tSHA-1 : %s\r\n' "$digest"; } >"$2"
+  rm -f "$1"
+}
+
+# A sealed dictionary whose first line holds `n` characters (n from 118 to
+# 1020, so that the declared length has three digits) before its CR LF.
+make_long_line_dictionary() {
+  local n=$1 out=$2
+  local head="NOM_TABLE	LONG			"
+  local label_length=$((n - ${#head} - 4))
+  {
+    printf '%s%d\t' "$head" "$label_length"
+    head -c "$label_length" /dev/zero | tr '\0' x
+    printf '\r\n'
+    head -n -1 "$source/data/DICO-FR.KOR"
+  } >"$out.body"
+  seal "$out.body" "$out"
+}
+
+clear_files() {
+  rm -rf "$common/velmora" "$common/DICO-FR.KOR" "$windows/DICO-FR.KOR"
+}
+
+# scenario NAME STATUS VERSION: runs "kortab version" and checks both lines.
+scenario() {
+  local name=$1 status=$2 version=$3 before=$failures
+  "$source/cmake/wine-run.sh" "$build/kortab.exe" version </dev/null \
+    >"$work/$name.out" 2>"$work/$name.err"
+  local rc=$?
+  if [ $rc -ne 0 ]; then fail "$name: kortab.exe exited with $rc"; cat "$work/$name.out"; return; fi
+  grep -q "^status: $status " "$work/$name.out" ||
+    fail "$name: expected status $status, got '$(grep '^status:' "$work/$name.out")'"
+  grep -qx "version: Version : $version" "$work/$name.out" ||
+    fail "$name: expected version '$version', got '$(grep '^version:' "$work/$name.out")'"
+  [ $failures -eq "$before" ] && echo "ok: $name"
+}
+
+builtin_version="01.07 - 06/11/2001"
+make_dictionary coffre "$work/coffre.kor"
+make_dictionary windows "$work/windows.kor"
+make_dictionary misplaced "$work/misplaced.kor"
+make_dictionary replaced "$work/replaced.kor"
+make_long_line_dictionary 519 "$work/line519.kor"
+make_long_line_dictionary 520 "$work/line520.kor"
+[ "$(head -n 1 "$work/line519.kor" | wc -c)" -eq 521 ] || fail "the 519-character line is not 521 bytes"
+[ "$(head -n 1 "$work/line520.kor" | wc -c)" -eq 522 ] || fail "the 520-character line is not 522 bytes"
+
+# The file in the coffre folder loads, and its own tables answer; the
+# file in the Windows folder is not looked at.
+clear_files
+mkdir -p "$coffre"
+cp "$work/coffre.kor" "$coffre/DICO-FR.KOR"
+cp "$work/windows.kor" "$windows/DICO-FR.KOR"
+scenario coffre_file 0 coffre
+
+# A coffre folder that exists but is empty still counts as found: the open
+# fails there and the Windows folder is not tried.
+clear_files
+mkdir -p "$coffre"
+cp "$work/windows.kor" "$windows/DICO-FR.KOR"
+scenario empty_coffre 2 "$builtin_version"
+
+# Without the coffre folder, the file in the Windows folder loads.
+clear_files
+mkdir -p "$common/velmora/qem"
+cp "$work/windows.kor" "$windows/DICO-FR.KOR"
+scenario windows_file 0 windows
+
+# Files beside the coffre folder's parents are never used.
+clear_files
+mkdir -p "$common/velmora/qem"
+cp "$work/misplaced.kor" "$common/DICO-FR.KOR"
+cp "$work/misplaced.kor" "$common/velmora/DICO-FR.KOR"
+cp "$work/misplaced.kor" "$common/velmora/qem/DICO-FR.KOR"
+scenario misplaced_files 2 "$builtin_version"
+
+# Line length at the limit: 519 characters and CR LF are a row, 520 are not.
+clear_files
+mkdir -p "$coffre"
+cp "$work/line519.kor" "$coffre/DICO-FR.KOR"
+scenario line_519 0 "$builtin_version"
+cp "$work/line520.kor" "$coffre/DICO-FR.KOR"
+scenario line_520 20 "$builtin_version"
+
+# After a load no handle stays open: the running program deletes the file.
+# A program started afterwards sees the change.
+clear_files
+mkdir -p "$coffre"
+cp "$work/coffre.kor" "$coffre/DICO-FR.KOR"
+"$source/cmake/wine-run.sh" "$build/kortab_no_handle_probe.exe" \
+  'C:\ProgramData\velmora\qem\coffre\DICO-FR.KOR' </dev/null \
+  >"$work/no_handle.out" 2>"$work/no_handle.err"
+rc=$?
+if [ $rc -ne 0 ] || ! grep -q "^deleted after the load" "$work/no_handle.out" ||
+   ! grep -q "^after the deletion: result 0 status 0 version Version : coffre" "$work/no_handle.out"; then
+  fail "no_handle: the file could not be deleted after the load (exit $rc)"
+  cat "$work/no_handle.out"
+else
+  echo "ok: no_handle"
+fi
+[ -e "$coffre/DICO-FR.KOR" ] && fail "no_handle: the file is still there"
+scenario deleted_file 2 "$builtin_version"
+cp "$work/replaced.kor" "$coffre/DICO-FR.KOR"
+scenario replaced_file 0 replaced
+
+clear_files
+if [ $failures -ne 0 ]; then
+  echo "$failures scenario check(s) failed; outputs in $work"
+  exit 1
+fi
+echo "all file source scenarios passed"
