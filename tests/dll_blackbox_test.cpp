@@ -31,6 +31,8 @@ void* OpenLibrary() {
   return reinterpret_cast<void*>(LoadLibraryA(path));
 }
 
+std::string LoadError() { return "system error " + std::to_string(GetLastError()); }
+
 void* ByName(void* library, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
@@ -42,6 +44,11 @@ void* ByOrdinal(void* library, int ordinal) {
 #else
 // libkortab.so by name, through the loader's search path.
 void* OpenLibrary() { return dlopen("libkortab.so", RTLD_NOW | RTLD_LOCAL); }
+
+std::string LoadError() {
+  const char* error = dlerror();
+  return error != nullptr ? error : "";
+}
 
 void* ByName(void* library, const char* name) { return dlsym(library, name); }
 #endif
@@ -78,7 +85,10 @@ class Library : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     library_ = OpenLibrary();
-    if (library_ == nullptr) return;
+    if (library_ == nullptr) {
+      load_error_ = LoadError();
+      return;
+    }
     version_tables_ =
         reinterpret_cast<decltype(&KORTAB_VersionTables)>(ByName(library_, "KORTAB_VersionTables"));
     infos_sur_table_ =
@@ -92,7 +102,7 @@ class Library : public testing::Test {
   }
 
   void SetUp() override {
-    ASSERT_NE(library_, nullptr) << "the library could not be loaded";
+    ASSERT_NE(library_, nullptr) << "the library could not be loaded: " << load_error_;
     ASSERT_NE(version_tables_, nullptr);
     ASSERT_NE(infos_sur_table_, nullptr);
     ASSERT_NE(lecture_libelle_, nullptr);
@@ -101,6 +111,7 @@ class Library : public testing::Test {
   }
 
   static inline void* library_ = nullptr;
+  static inline std::string load_error_;
   static inline decltype(&KORTAB_VersionTables) version_tables_ = nullptr;
   static inline decltype(&KORTAB_InfosSurTable) infos_sur_table_ = nullptr;
   static inline decltype(&KORTAB_LectureLibelle) lecture_libelle_ = nullptr;
@@ -212,6 +223,8 @@ const TableCase kTables[] = {
     {"G104", "Codes Agréments", "Agrément(s)", 8},
     {"G999", "Informations fichier", "Informations fichier", 2},
 };
+
+void PrintTo(const TableCase& t, std::ostream* out) { *out << t.name; }
 
 class EveryTable : public Library, public testing::WithParamInterface<TableCase> {};
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kortab.h"
+#include "kortab/maintenance.h"
 #include "kortab/output.h"
 
 namespace {
@@ -23,13 +24,16 @@ constexpr char kUsage[] =
     "  info TABLE                      a table's description, field name, row count and largest row\n"
     "  label TABLE CODE [KEY2 [KEY3]]  the label of a code\n"
     "  rows TABLE                      every row of a table: code, key2, key3 and label, tab-separated\n"
+    "  check FILE                      whether the library would accept FILE, and if not, why\n"
+    "  seal FILE                       write or replace FILE's Checksum row so that it verifies\n"
     "\n"
     "Options:\n"
     "  --raw      print texts as the dictionary's Windows-1252 bytes (default: UTF-8)\n"
     "  --help     show this text\n"
     "  --version  show the client's version\n"
     "\n"
-    "Exit status: 0 success, 1 no such table or row, 2 usage error, 3 the library failed.\n";
+    "Exit status: 0 success, 1 no such table or row, 2 usage error, 3 the library failed.\n"
+    "check and seal: 0 accepted or sealed, 1 refused, 2 usage error, 3 FILE cannot be read or written.\n";
 
 struct Options {
   bool raw = false;
@@ -193,12 +197,14 @@ int main(int argc, char** argv) {
   if (command == "tables" && arguments == 0) return Tables(options);
   if (command == "info" && arguments == 1) return Info(options, words[1]);
   if (command == "rows" && arguments == 1) return Rows(options, words[1]);
+  if (command == "check" && arguments == 1) return kortab_cli::CheckCommand(words[1], options.raw);
+  if (command == "seal" && arguments == 1) return kortab_cli::SealCommand(words[1], options.raw);
   if (command == "label" && arguments >= 2 && arguments <= 4) {
     return Label(options, words[1], words[2], arguments >= 3 ? words[3] : "",
                  arguments >= 4 ? words[4] : "");
   }
   if (command == "version" || command == "tables" || command == "info" || command == "rows" ||
-      command == "label") {
+      command == "label" || command == "check" || command == "seal") {
     return Usage(("wrong number of arguments for " + command).c_str());
   }
   return Usage(("unknown command " + command).c_str());

@@ -1,0 +1,192 @@
+// The loader's reading and verification of a dictionary file, step for step,
+// on a path of the caller's choosing, noting where and why the file fails.
+#include "integrity/dictionary_check.h"
+
+#include <cstring>
+
+#include "dictionary/char_source.h"
+#include "dictionary/store.h"
+#include "kortab.h"
+#include "platform/platform.h"
+
+namespace kortab {
+
+namespace {
+
+constexpr unsigned char kLineFeed = 10;
+constexpr int kLabelPrefixLength = 8;  // "SHA-1 : ", which the comparison skips
+
+uint16_t Conclude(DictionaryCheck* check, CheckFault fault, uint16_t status) {
+  check->fault = fault;
+  check->status = status;
+  return status;
+}
+
+// Why AddRecord refused a record with TAB_ERR_READ; a refused record leaves
+// the store as it was, so its state still tells which limit was reached.
+CheckFault RefusedRecordFault(const DictionaryStore* store, const char* record, uint16_t length) {
+  int fields = 0;
+  for (uint16_t i = 0; i < length; ++i) {
+    if (record[i] == '\0') ++fields;
+  }
+  if (fields < kRecordFields) return CheckFault::kTooFewTabs;
+  bool joins_current = store->table_count > 0 &&
+                       std::strcmp(store->directory[store->table_count - 1].name, record) == 0;
+  if (joins_current && store->directory[store->table_count - 1].row_count == kMaxRowCount) {
+    return CheckFault::kTooManyRows;
+  }
+  if (!joins_current && store->table_count == kMaxTables) return CheckFault::kTooManyTables;
+  return CheckFault::kPoolFull;
+}
+
+// The line reader stops at the 522nd character, which may have been the line
+// feed itself; a reading of its own finds where the line ends, only to say how
+// long it is.
+void MeasureLine(const char* path, uint32_t line, DictionaryCheck* check) {
+  check->line_length = kMaxLineLength + 1u;
+  platform::Stream* stream = platform::OpenStream(path, "rb");
+  if (stream == nullptr) return;
+  uint32_t current = 1;
+  uint32_t length = 0;
+  for (;;) {
+    int value = platform::ReadStreamByte(stream);
+    if (value < 0) {
+      check->line_end_missing = platform::StreamAtEnd(stream);
+      break;
+    }
+    if (current == line) ++length;
+    if (value == kLineFeed && current++ == line) break;
+  }
+  platform::CloseStream(stream);
+  if (length > check->line_length) check->line_length = length;
+}
+
+// Whether bytes follow the file's last line feed: the line reader drops them,
+// so a Checksum line without its line end is no row.
+bool EndsInsideALine(const char* path) {
+  platform::Stream* stream = platform::OpenStream(path, "rb");
+  if (stream == nullptr) return false;
+  unsigned char buffer[kDigestChunkSize];
+  std::size_t total = 0;
+  unsigned char last = kLineFeed;
+  for (;;) {
+    std::size_t read = platform::ReadStreamBlock(stream, buffer, sizeof buffer);
+    if (read == 0) break;
+    total += read;
+    last = buffer[read - 1];
+  }
+  platform::CloseStream(stream);
+  return total > 0 && last != kLineFeed;
+}
+
+// The reading: every line through the line reader into the store, as the
+// loader's build does, stopping where it would stop.
+uint16_t ReadRows(const char* path, platform::Stream* stream, DictionaryStore* store,
+                  DictionaryCheck* check) {
+  if (StartStore(store) != TAB_OK) return Conclude(check, CheckFault::kOutOfMemory, TAB_ERR_MEMORY);
+
+  CharSource source = FileCharSource(stream);
+  uint32_t digest_byte_count = 0;
+  char record[kLineRecordSize];
+  uint16_t length = 0;
+  uint16_t result;
+  while (true) {
+    const uint32_t counted_before = digest_byte_count;
+    result = ReadDictionaryLine(&source, record, &length, &digest_byte_count);
+    if (result != TAB_OK) break;
+    const uint32_t line = ++check->lines;
+    // Every other line adds at least its line feed to the count.
+    if (digest_byte_count == counted_before && check->checksum_line == 0) check->checksum_line = line;
+
+    result = AddRecord(store, record, length);
+    if (result == TAB_ERR_MEMORY) return Conclude(check, CheckFault::kOutOfMemory, result);
+    if (result != TAB_OK) {
+      check->line = line;
+      return Conclude(check, RefusedRecordFault(store, record, length), result);
+    }
+    if (digest_byte_count > kMaxDigestedBytes) {
+      check->line = line;
+      check->digested_bytes = digest_byte_count;
+      return Conclude(check, CheckFault::kTooLarge, TAB_ERR_CHECKSUM);
+    }
+  }
+
+  check->digested_bytes = digest_byte_count;
+  if (result == TAB_ERR_LINE_TOO_LONG) {
+    check->line = check->lines + 1;
+    MeasureLine(path, check->line, check);
+    return Conclude(check, CheckFault::kLineTooLong, result);
+  }
+  if (result != TAB_END_OF_DATA) return Conclude(check, CheckFault::kReadError, result);
+  return TAB_OK;
+}
+
+// The verification: a second reading digests the first N bytes, and the first
+// Checksum row's label must carry that digest.
+uint16_t Verify(const char* path, const DictionaryStore* store, DictionaryCheck* check) {
+  platform::Stream* stream = platform::OpenStream(path, "rb");
+  if (stream == nullptr) return Conclude(check, CheckFault::kCannotOpen, TAB_ERR_FILE_OPEN);
+  uint16_t result = DigestStreamPrefix(stream, check->digested_bytes, check->digest);
+  uint16_t closed = platform::CloseStream(stream) == 0 ? TAB_OK : TAB_ERR_READ;
+  if (result == TAB_ERR_MEMORY) return Conclude(check, CheckFault::kOutOfMemory, result);
+  if (result == TAB_ERR_CHECKSUM) return Conclude(check, CheckFault::kFileChanged, result);
+  if (result != TAB_OK || closed != TAB_OK) return Conclude(check, CheckFault::kReadError, TAB_ERR_READ);
+  check->has_digest = true;
+
+  const char* label = FindChecksumLabel(store);
+  if (label != nullptr) {
+    std::strncpy(check->checksum_label, label, sizeof check->checksum_label - 1);
+  }
+  if (MatchChecksum(store, check->digest, kDigestSize)) return Conclude(check, CheckFault::kNone, TAB_OK);
+
+  if (label == nullptr) {
+    check->unterminated_last_line = EndsInsideALine(path);
+    return Conclude(check, CheckFault::kNoChecksumRow, TAB_ERR_CHECKSUM);
+  }
+  if (std::strlen(label) < kLabelPrefixLength) {
+    return Conclude(check, CheckFault::kShortChecksumLabel, TAB_ERR_CHECKSUM);
+  }
+  return Conclude(check, CheckFault::kDigestMismatch, TAB_ERR_CHECKSUM);
+}
+
+}  // namespace
+
+bool IsFaultOfFile(CheckFault fault) {
+  switch (fault) {
+    case CheckFault::kCannotOpen:
+    case CheckFault::kReadError:
+    case CheckFault::kFileChanged:
+    case CheckFault::kOutOfMemory:
+      return false;
+    default:
+      return true;
+  }
+}
+
+uint16_t CheckDictionaryFile(const char* path, DictionaryCheck* check) {
+  *check = DictionaryCheck{};
+
+  // The store is far too large for a stack.
+  DictionaryStore* store = nullptr;
+  if (AllocateArea(&store, sizeof(DictionaryStore)) != TAB_OK) {
+    return Conclude(check, CheckFault::kOutOfMemory, TAB_ERR_MEMORY);
+  }
+  std::memset(static_cast<void*>(store), 0, sizeof(DictionaryStore));
+
+  uint16_t result;
+  platform::Stream* stream = platform::OpenStream(path, "rb");
+  if (stream == nullptr) {
+    result = Conclude(check, CheckFault::kCannotOpen, TAB_ERR_FILE_OPEN);
+  } else {
+    result = ReadRows(path, stream, store, check);
+    // As for the loader, a failed close of the first reading does not matter.
+    platform::CloseStream(stream);
+    if (result == TAB_OK) result = Verify(path, store, check);
+  }
+
+  ResetStore(store);
+  ReleaseArea(&store);
+  return result;
+}
+
+}  // namespace kortab

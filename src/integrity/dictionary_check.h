@@ -1,0 +1,57 @@
+// Whether the library would accept a dictionary file at any path, and the
+// first reason when it would not. The file goes through the loader's own steps
+// (line reader, store, digest of the bytes in front of the Checksum row, the
+// label comparison) over a store of its own; the process-wide store is never
+// touched.
+#pragma once
+
+#include <cstdint>
+
+#include "dictionary/line_reader.h"
+#include "integrity/checksum.h"
+
+namespace kortab {
+
+enum class CheckFault : uint16_t {
+  kNone,                // accepted
+  // Faults of the file, each with the SourceStatus a load of it would give.
+  kLineTooLong,         // TAB_ERR_LINE_TOO_LONG: `line`, `line_length`
+  kTooFewTabs,          // TAB_ERR_READ: `line` has fewer than five fields
+  kTooManyTables,       // TAB_ERR_READ: `line` would open table 1,000
+  kTooManyRows,         // TAB_ERR_READ: `line` would be row 65,536 of its table
+  kPoolFull,            // TAB_ERR_READ: `line` needs a pool block past the last
+  kTooLarge,            // TAB_ERR_CHECKSUM: `line` takes `digested_bytes` past 65,535
+  kNoChecksumRow,       // TAB_ERR_CHECKSUM
+  kShortChecksumLabel,  // TAB_ERR_CHECKSUM: the label has fewer than eight characters
+  kDigestMismatch,      // TAB_ERR_CHECKSUM: `digest` is not what `checksum_label` carries
+  // The file could not be examined.
+  kCannotOpen,          // TAB_ERR_FILE_OPEN, at either reading
+  kReadError,           // TAB_ERR_READ from the stream, or its close
+  kFileChanged,         // TAB_ERR_CHECKSUM: the second reading found fewer bytes
+  kOutOfMemory,         // TAB_ERR_MEMORY
+};
+
+struct DictionaryCheck {
+  uint16_t status;            // what a load of this file would leave as SourceStatus
+  CheckFault fault;
+  uint32_t line;              // the line at fault, from 1
+  uint32_t line_length;       // kLineTooLong: its characters, line end included
+  bool line_end_missing;      // kLineTooLong: the file ends inside that line
+  uint32_t lines;             // lines read as rows
+  uint32_t digested_bytes;    // N: the bytes of every row whose code is not "Checksum"
+  uint32_t checksum_line;     // the first Checksum row's line, 0 when none
+  bool has_digest;            // `digest` holds the SHA-1 of the first N bytes
+  unsigned char digest[kDigestSize];
+  char checksum_label[kLineRecordSize];  // the first Checksum row's label
+  bool unterminated_last_line;           // kNoChecksumRow: text follows the last line feed
+};
+
+// Examines the file at `path` as the loader would have, and fills `check`.
+// Returns check->status: TAB_OK when the library would accept the file.
+uint16_t CheckDictionaryFile(const char* path, DictionaryCheck* check);
+
+// Whether the fault is one of the file's content (the library refuses it)
+// rather than a failure to examine it.
+bool IsFaultOfFile(CheckFault fault);
+
+}  // namespace kortab

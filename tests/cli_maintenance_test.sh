@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# kortab check and kortab seal on copies of the dictionary: what they answer,
+# their exit statuses, and that sealing changes the Checksum row and nothing else.
+#   cli_maintenance_test.sh KORTAB DICTIONARY WORK_FOLDER
+set -u
+
+kortab=$1
+dictionary=$2
+work=$3
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work" || exit 1
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# run ARGS...: runs the client; sets $out (stdout and stderr) and $rc.
+run() {
+  out=$("$kortab" "$@" 2>&1)
+  rc=$?
+}
+expect_rc() { [ "$rc" -eq "$1" ] || fail "$2: exit status $rc, expected $1; output: $out"; }
+expect_out() { grep -qF -- "$1" <<<"$out" || fail "$2: output lacks \"$1\"; output: $out"; }
+expect_same() { cmp -s "$1" "$2" || fail "$3: $1 differs from $2"; }
+no_leftovers() {
+  local extra
+  extra=$(ls -A | grep -F .sealing)
+  [ -z "$extra" ] || fail "$1: temporary files left: $extra"
+}
+sha1_upper() { sha1sum | cut -c1-40 | tr a-f A-F; }
+size() { wc -c <"$1" | tr -d ' '; }
+
+checksum_line_length=69
+body_size=$(($(size "$dictionary") - checksum_line_length))
+found_label=$(tail -c $checksum_line_length "$dictionary" | tr -d '\r\n' | cut -f6)
+
+# A valid file: accepted, and sealing leaves it alone.
+cp "$dictionary" valid.kor
+run check valid.kor
+expect_rc 0 "check valid"
+expect_out "valid.kor: accepted" "check valid"
+expect_out "line 734" "check valid"
+expect_out "$body_size bytes" "check valid"
+run seal valid.kor
+expect_rc 0 "seal valid"
+expect_out "already verifies" "seal valid"
+expect_same valid.kor "$dictionary" "seal valid"
+
+# One label byte changed: refused, with the digest expected against the one found.
+cp "$dictionary" broken.kor
+offset=$(grep -boa "Titulaire de pharmacie" broken.kor | head -n 1 | cut -d: -f1)
+printf 't' | dd of=broken.kor bs=1 seek="$offset" conv=notrunc 2>/dev/null
+cp broken.kor broken.orig
+chmod 640 broken.kor
+expected=$(head -c "$body_size" broken.kor | sha1_upper)
+run check broken.kor
+expect_rc 1 "check broken"
+expect_out "refused (status 18)" "check broken"
+expect_out "expected: \"SHA-1 : $expected\"" "check broken"
+expect_out "found:    \"$found_label\"" "check broken"
+
+# Sealed, it is accepted; the bytes in front of the Checksum row are unchanged
+# and the row is the one the format asks for.
+run seal broken.kor
+expect_rc 0 "seal broken"
+expect_out "replaced the Checksum row" "seal broken"
+run check broken.kor
+expect_rc 0 "check sealed broken"
+cmp -s -n "$body_size" broken.kor broken.orig || fail "seal broken: bytes in front of the Checksum row changed"
+[ "$(size broken.kor)" -eq "$(size broken.orig)" ] || fail "seal broken: size changed"
+printf 'G999\tChecksum\t\t\t48\tSHA-1 : %s\r\n' "$expected" >expected_row
+tail -c $checksum_line_length broken.kor | cmp -s - expected_row || fail "seal broken: wrong Checksum row"
+[ "$(stat -c %a broken.kor)" = 640 ] || fail "seal broken: permissions not kept"
+no_leftovers "seal broken"
+
+# No Checksum row: sealing appends the one the dictionary had.
+head -c "$body_size" "$dictionary" >no_row.kor
+run check no_row.kor
+expect_rc 1 "check no row"
+expect_out "no Checksum row" "check no row"
+run seal no_row.kor
+expect_rc 0 "seal no row"
+expect_out "appended the Checksum row" "seal no row"
+expect_same no_row.kor "$dictionary" "seal no row"
+
+# The Checksum row without its final line feed is no row; sealing replaces it.
+head -c -1 "$dictionary" >no_final_lf.kor
+run check no_final_lf.kor
+expect_rc 1 "check no final LF"
+expect_out "no Checksum row" "check no final LF"
+expect_out "no line feed at its end" "check no final LF"
+run seal no_final_lf.kor
+expect_rc 0 "seal no final LF"
+expect_same no_final_lf.kor "$dictionary" "seal no final LF"
+
+# Lines ended by LF alone: the new row ends the same way; an unfinished last
+# data line gets its line end and becomes a row.
+tr -d '\r' <"$dictionary" | head -n 733 >lf.kor
+printf 'G999\tNote\t\t\t4\tnote' >>lf.kor
+cp lf.kor lf.orig
+run seal lf.kor
+expect_rc 0 "seal LF"
+expect_out "added a line end to the last line" "seal LF"
+run check lf.kor
+expect_rc 0 "check sealed LF"
+{ cat lf.orig; printf '\n'; } >lf.body
+printf 'G999\tChecksum\t\t\t48\tSHA-1 : %s\n' "$(sha1_upper <lf.body)" | cat lf.body - | cmp -s - lf.kor ||
+  fail "seal LF: not the old bytes, a LF and the Checksum row"
+
+# A line of 520 characters and its CR LF: refused with its number and length,
+# and not sealed.
+{
+  head -n 2 "$dictionary"
+  printf 'G01\tZZ\t\t\t3\t%s\r\n' "$(head -c 509 /dev/zero | tr '\0' a)"
+  tail -n +3 "$dictionary"
+} >long.kor
+cp long.kor long.orig
+run check long.kor
+expect_rc 1 "check long line"
+expect_out "refused (status 20): line 3 is 522 characters long" "check long line"
+run seal long.kor
+expect_rc 1 "seal long line"
+expect_out "line 3 is 522 characters long" "seal long line"
+expect_same long.kor long.orig "seal long line"
+no_leftovers "seal long line"
+
+# A Checksum row that is not the last line is the one the library compares.
+{ head -n 1 "$dictionary"; tail -n 1 "$dictionary"; tail -n +2 "$dictionary"; } >early_row.kor
+cp early_row.kor early_row.orig
+run check early_row.kor
+expect_rc 1 "check early row"
+expect_out "line 2 is a Checksum row but not the last line" "check early row"
+run seal early_row.kor
+expect_rc 1 "seal early row"
+expect_out "line 2 is a Checksum row" "seal early row"
+expect_same early_row.kor early_row.orig "seal early row"
+
+# More than 65,535 bytes in front of the Checksum row, whose label carries the
+# digest of the first (count mod 65,536) bytes: a 16-bit count would pass it.
+head -c "$body_size" "$dictionary" >large.body
+while [ "$(size large.body)" -le 65535 ]; do head -c "$body_size" "$dictionary" >>large.body; done
+prefix=$(($(size large.body) % 65536))
+{ cat large.body; printf 'G999\tChecksum\t\t\t48\tSHA-1 : %s\r\n' "$(head -c $prefix large.body | sha1_upper)"; } >large.kor
+cp large.kor large.orig
+passing_line=$(LC_ALL=C awk '{ total += length($0) + 1; if (total > 65535) { print NR; exit } }' large.kor)
+run check large.kor
+expect_rc 1 "check too large"
+expect_out "refused (status 18): too large to verify: line $passing_line brings" "check too large"
+run seal large.kor
+expect_rc 1 "seal too large"
+expect_out "too large to verify" "seal too large"
+expect_same large.kor large.orig "seal too large"
+no_leftovers "seal too large"
+
+# Through a link, the file is sealed and the link stays a link.
+cp broken.orig target.kor
+ln -s target.kor link.kor
+run seal link.kor
+expect_rc 0 "seal link"
+[ -L link.kor ] || fail "seal link: the link was replaced"
+run check target.kor
+expect_rc 0 "check link target"
+
+# Usage errors and files that cannot be read.
+run check
+expect_rc 2 "check without a file"
+run seal a.kor b.kor
+expect_rc 2 "seal with two files"
+run check missing.kor
+expect_rc 3 "check missing"
+expect_out "cannot open missing.kor" "check missing"
+run seal missing.kor
+expect_rc 3 "seal missing"
+mkdir folder.kor
+run check folder.kor
+expect_rc 3 "check folder"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failures"
+  exit 1
+fi
+echo "all passed"
