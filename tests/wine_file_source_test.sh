@@ -125,6 +125,25 @@ scenario line_519 0 "$builtin_version"
 cp "$work/line520.kor" "$coffre/DICO-FR.KOR"
 scenario line_520 20 "$builtin_version"
 
+# One changed label byte and the file is refused: the built-in tables answer
+# with status 18. The client's seal makes the same file verify again, its
+# check then accepts it, and the library loads it with status 0.
+clear_files
+mkdir -p "$coffre"
+sed '5s/a/A/' "$work/coffre.kor" >"$work/changed.kor"
+cmp -s "$work/coffre.kor" "$work/changed.kor" && fail "changed_byte: sed changed nothing"
+cp "$work/changed.kor" "$coffre/DICO-FR.KOR"
+scenario changed_byte 18 "$builtin_version"
+windows_path="Z:$work/changed.kor"
+"$source/cmake/wine-run.sh" "$build/kortab.exe" check "$windows_path" </dev/null >"$work/check_changed.out" 2>&1
+[ $? -eq 1 ] || fail "changed_byte: kortab check did not refuse the changed file"
+"$source/cmake/wine-run.sh" "$build/kortab.exe" seal "$windows_path" </dev/null >"$work/seal.out" 2>&1 ||
+  fail "sealed: kortab seal failed: $(cat "$work/seal.out")"
+"$source/cmake/wine-run.sh" "$build/kortab.exe" check "$windows_path" </dev/null >"$work/check_sealed.out" 2>&1 ||
+  fail "sealed: kortab check refused the sealed file: $(cat "$work/check_sealed.out")"
+cp "$work/changed.kor" "$coffre/DICO-FR.KOR"
+scenario sealed_file 0 coffre
+
 # After a load no handle stays open: the running program deletes the file.
 # A program started afterwards sees the change.
 clear_files
