@@ -39,6 +39,7 @@ struct State {
 
   int allocations = 0;
   int outstanding = 0;
+  std::size_t allocated_bytes = 0;
   int open_streams = 0;
   int opens = 0;
   int block_reads = 0;
@@ -152,6 +153,21 @@ int OpenCount() {
   return g_state.opens;
 }
 
+int BlockReadCount() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_state.block_reads;
+}
+
+int CloseCount() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_state.closes;
+}
+
+std::size_t AllocatedBytes() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_state.allocated_bytes;
+}
+
 std::vector<std::string> OpenedPaths() {
   std::lock_guard<std::mutex> lock(g_mutex);
   return g_state.opened_paths;
@@ -263,7 +279,10 @@ void* AllocateMemory(std::size_t size) {
   ++g_state.allocations;
   if (fake::Hits(&g_state.fail_allocation, g_state.allocations)) return nullptr;
   void* area = std::malloc(size);
-  if (area != nullptr) ++g_state.outstanding;
+  if (area != nullptr) {
+    ++g_state.outstanding;
+    g_state.allocated_bytes += size;
+  }
   return area;
 }
 

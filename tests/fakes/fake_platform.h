@@ -48,6 +48,9 @@ int AllocationCount();          // allocations asked for since the reset
 int OutstandingAllocations();   // taken and not yet released
 int OpenStreamCount();          // streams open now
 int OpenCount();                // opens asked for
+int BlockReadCount();           // block reads asked for
+int CloseCount();               // closes asked for
+std::size_t AllocatedBytes();   // bytes of every allocation granted since the reset
 std::vector<std::string> OpenedPaths();
 std::vector<std::string> ProbedPatterns();
 
