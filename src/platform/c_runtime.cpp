@@ -11,9 +11,18 @@ namespace {
 std::FILE* File(Stream* stream) { return reinterpret_cast<std::FILE*>(stream); }
 }  // namespace
 
+// The loader reads its stream a byte at a time, and only the thread that
+// opened it, holding the load lock, ever touches it: where the runtime offers
+// them, the forms that skip the stream's own lock at every byte are used.
+#if defined(_WIN32)
 int ReadStreamByte(Stream* stream) { return std::fgetc(File(stream)); }
 
 bool StreamAtEnd(Stream* stream) { return std::feof(File(stream)) != 0; }
+#else
+int ReadStreamByte(Stream* stream) { return getc_unlocked(File(stream)); }
+
+bool StreamAtEnd(Stream* stream) { return feof_unlocked(File(stream)) != 0; }
+#endif
 
 std::size_t ReadStreamBlock(Stream* stream, void* buffer, std::size_t count) {
   return std::fread(buffer, 1, count, File(stream));

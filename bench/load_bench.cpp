@@ -1,0 +1,375 @@
+// The library's costs beside the least that the same work could cost, timed
+// in one run on the real platform: each benchmark has a baseline, and the
+// run ends with their ratios against the targets.
+//   first query from the built-in text    vs one pass that splits it into fields
+//   first query from a verified file      vs reading the file whole and digesting its bytes
+//   a label: last row of G00, a miss, the wildcard row of G102
+//                                         vs a linear scan of the same rows in a flat array
+//                                            (and, apart, with the table's search by name)
+//   the conversion of 32,767 bytes        vs memcpy
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dictionary/builtin_dictionary.h"
+#include "dictionary/loader.h"
+#include "kortab.h"
+#include "support/reference_sha1.h"
+
+using namespace kortab;
+
+namespace {
+
+// Back to before the first query: the next one loads again.
+void Unload() {
+  ResetStore(&g_store);
+  g_load_state.store(kNotLoaded);
+  g_source_status.store(TAB_OK);
+}
+
+// Folders for the library's last resort, WINDIR: one holding the dictionary
+// file (the built-in text, which verifies), one empty.
+struct Folders {
+  std::filesystem::path with_file;
+  std::filesystem::path empty;
+};
+
+const Folders& BenchFolders() {
+  static const Folders folders = [] {
+    Folders made;
+    std::filesystem::path root = std::filesystem::temp_directory_path() / "kortab-bench";
+    made.with_file = root / "with-file";
+    made.empty = root / "empty";
+    std::filesystem::create_directories(made.with_file);
+    std::filesystem::create_directories(made.empty);
+    std::FILE* file = std::fopen((made.with_file / "DICO-FR.KOR").c_str(), "wb");
+    std::fwrite(kBuiltInDictionary, 1, kBuiltInDictionaryLength, file);
+    std::fclose(file);
+    return made;
+  }();
+  return folders;
+}
+
+void UseWindowsFolder(const std::filesystem::path& folder) {
+  setenv("WINDIR", folder.c_str(), 1);
+}
+
+uint16_t FirstQuery() {
+  uint16_t status = 0xFFFF, tables = 0;
+  char version[KORTAB_TEXT_SIZE], checksum[KORTAB_TEXT_SIZE];
+  if (KORTAB_VersionTables(&status, version, checksum, &tables) != TAB_OK) return 0xFFFF;
+  return status;
+}
+
+// --- Loads ---
+
+void LoadFromBuiltInText(benchmark::State& state) {
+  UseWindowsFolder(BenchFolders().empty);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Unload();
+    state.ResumeTiming();
+    if (FirstQuery() != TAB_ERR_FILE_OPEN) state.SkipWithError("not loaded from the built-in text");
+  }
+}
+BENCHMARK(LoadFromBuiltInText);
+
+// The least a load of the text could do: one pass copying it into one pool
+// with its separators turned into NULs, and a flat array of row starts.
+void LoadFromBuiltInText_Baseline(benchmark::State& state) {
+  for (auto _ : state) {
+    char* pool = static_cast<char*>(std::malloc(kBuiltInDictionaryLength));
+    const char** rows = static_cast<const char**>(std::malloc(1024 * sizeof(const char*)));
+    std::size_t row_count = 0, fill = 0;
+    const char* row_start = pool;
+    for (std::size_t i = 0; i < kBuiltInDictionaryLength; ++i) {
+      char c = static_cast<char>(kBuiltInDictionary[i]);
+      if (c == '\r') continue;
+      if (c == '\t' || c == '\n') c = '\0';
+      pool[fill++] = c;
+      if (kBuiltInDictionary[i] == '\n') {
+        if (row_count < 1024) rows[row_count++] = row_start;
+        row_start = pool + fill;
+      }
+    }
+    benchmark::DoNotOptimize(rows);
+    benchmark::DoNotOptimize(row_count);
+    std::free(rows);
+    std::free(pool);
+  }
+}
+BENCHMARK(LoadFromBuiltInText_Baseline);
+
+void LoadFromVerifiedFile(benchmark::State& state) {
+  UseWindowsFolder(BenchFolders().with_file);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Unload();
+    state.ResumeTiming();
+    if (FirstQuery() != TAB_OK) state.SkipWithError("the file did not load with status 0");
+  }
+}
+BENCHMARK(LoadFromVerifiedFile);
+
+void LoadFromVerifiedFile_Baseline(benchmark::State& state) {
+  const std::string path = (BenchFolders().with_file / "DICO-FR.KOR").string();
+  std::vector<unsigned char> bytes(kBuiltInDictionaryLength + 1);
+  for (auto _ : state) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::size_t size = std::fread(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    unsigned char digest[20];
+    test_support::ReferenceSha1(bytes.data(), size, digest);
+    benchmark::DoNotOptimize(digest);
+  }
+}
+BENCHMARK(LoadFromVerifiedFile_Baseline);
+
+// --- Lookups, on the loaded built-in tables ---
+
+struct Lookup {
+  const char* table;
+  const char* code;
+  const char* key2;
+};
+
+constexpr Lookup kLastRowOfG00{"G00", "zu", ""};
+constexpr Lookup kMissInG00{"G00", "xx", ""};
+constexpr Lookup kWildcardRowOfG102{"G102", "99", "7"};
+
+void EnsureBuiltInLoaded() {
+  if (g_load_state.load() == kLoaded && g_source_status.load() == TAB_ERR_FILE_OPEN) return;
+  UseWindowsFolder(BenchFolders().empty);
+  Unload();
+  FirstQuery();
+}
+
+void Label(benchmark::State& state, Lookup lookup, uint16_t expected) {
+  EnsureBuiltInLoaded();
+  char table[16], code[16], key2[16], key3[16] = "", label[KORTAB_TEXT_SIZE];
+  std::strcpy(table, lookup.table);
+  std::strcpy(code, lookup.code);
+  std::strcpy(key2, lookup.key2);
+  uint16_t status = 0, length = 0;
+  for (auto _ : state) {
+    uint16_t result = KORTAB_LectureLibelle(&status, table, code, key2, key3, &length, label);
+    if (result != expected) state.SkipWithError("unexpected result");
+    benchmark::DoNotOptimize(label);
+  }
+}
+
+// The same rows as plain pointers in one array, scanned with the same match.
+struct FlatRow {
+  const char* code;
+  const char* key2;
+  const char* key3;
+  const char* label;
+};
+
+std::vector<FlatRow> FlatRows(const char* name) {
+  std::vector<FlatRow> rows;
+  for (uint16_t t = 0; t < g_store.table_count; ++t) {
+    const TableEntry& table = g_store.directory[t];
+    if (std::strcmp(table.name, name) != 0) continue;
+    for (const RowNode* row = table.first_row; row != nullptr; row = row->next) {
+      rows.push_back({row->code, row->key2, row->key3, row->label});
+    }
+    break;
+  }
+  return rows;
+}
+
+bool KeyMatches(const char* stored, const char* asked) {
+  return stored[0] == '*' || std::strcmp(stored, asked) == 0;
+}
+
+void Label_Baseline(benchmark::State& state, Lookup lookup, uint16_t expected) {
+  EnsureBuiltInLoaded();
+  const std::vector<FlatRow> rows = FlatRows(lookup.table);
+  char label[KORTAB_TEXT_SIZE];
+  for (auto _ : state) {
+    uint16_t result = TAB_NOT_FOUND;
+    uint16_t length = 0;
+    label[0] = '\0';
+    for (const FlatRow& row : rows) {
+      if (std::strcmp(row.code, lookup.code) == 0 && KeyMatches(row.key2, lookup.key2) &&
+          KeyMatches(row.key3, "")) {
+        std::size_t size = std::strlen(row.label);
+        std::memcpy(label, row.label, size + 1);
+        length = static_cast<uint16_t>(size);
+        result = TAB_OK;
+        break;
+      }
+    }
+    if (result != expected) state.SkipWithError("unexpected result");
+    benchmark::DoNotOptimize(label);
+    benchmark::DoNotOptimize(length);
+  }
+}
+
+// The same scan, after finding the table by name as the queries must, with no
+// index: the directory up to NOM_TABLE, its codes up to the name, the
+// directory again up to the name; all of them as flat arrays too.
+void Label_BaselineWithTableSearch(benchmark::State& state, Lookup lookup, uint16_t expected) {
+  EnsureBuiltInLoaded();
+  std::vector<const char*> directory;
+  for (uint16_t t = 0; t < g_store.table_count; ++t) directory.push_back(g_store.directory[t].name);
+  std::vector<const char*> listed;
+  for (const FlatRow& row : FlatRows("NOM_TABLE")) listed.push_back(row.code);
+  std::vector<std::vector<FlatRow>> tables;
+  for (const char* name : directory) tables.push_back(FlatRows(name));
+  auto find = [](const std::vector<const char*>& names, const char* name) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (std::strcmp(names[i], name) == 0) return i;
+    }
+    return names.size();
+  };
+  char label[KORTAB_TEXT_SIZE];
+  for (auto _ : state) {
+    uint16_t result = TAB_ERR_NO_TABLE;
+    uint16_t length = 0;
+    label[0] = '\0';
+    std::size_t table = directory.size();
+    if (find(directory, "NOM_TABLE") < directory.size() && find(listed, lookup.table) < listed.size()) {
+      table = find(directory, lookup.table);
+    }
+    if (table < directory.size()) {
+      result = TAB_NOT_FOUND;
+      for (const FlatRow& row : tables[table]) {
+        if (std::strcmp(row.code, lookup.code) == 0 && KeyMatches(row.key2, lookup.key2) &&
+            KeyMatches(row.key3, "")) {
+          std::size_t size = std::strlen(row.label);
+          std::memcpy(label, row.label, size + 1);
+          length = static_cast<uint16_t>(size);
+          result = TAB_OK;
+          break;
+        }
+      }
+    }
+    if (result != expected) state.SkipWithError("unexpected result");
+    benchmark::DoNotOptimize(label);
+    benchmark::DoNotOptimize(length);
+  }
+}
+
+BENCHMARK_CAPTURE(Label, LastRowOfG00, kLastRowOfG00, TAB_OK);
+BENCHMARK_CAPTURE(Label_Baseline, LastRowOfG00, kLastRowOfG00, TAB_OK);
+BENCHMARK_CAPTURE(Label_BaselineWithTableSearch, LastRowOfG00, kLastRowOfG00, TAB_OK);
+BENCHMARK_CAPTURE(Label, MissInG00, kMissInG00, TAB_NOT_FOUND);
+BENCHMARK_CAPTURE(Label_Baseline, MissInG00, kMissInG00, TAB_NOT_FOUND);
+BENCHMARK_CAPTURE(Label_BaselineWithTableSearch, MissInG00, kMissInG00, TAB_NOT_FOUND);
+BENCHMARK_CAPTURE(Label, WildcardRowOfG102, kWildcardRowOfG102, TAB_OK);
+BENCHMARK_CAPTURE(Label_Baseline, WildcardRowOfG102, kWildcardRowOfG102, TAB_OK);
+BENCHMARK_CAPTURE(Label_BaselineWithTableSearch, WildcardRowOfG102, kWildcardRowOfG102, TAB_OK);
+
+// --- Conversion ---
+
+constexpr uint16_t kConversionLength = 32767;
+
+void Conversion(benchmark::State& state) {
+  std::vector<char> source(kConversionLength), destination(kConversionLength + 1);
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>(i * 7);
+  for (auto _ : state) {
+    KORTAB_ISO8859EnEditable(source.data(), kConversionLength, destination.data());
+    benchmark::DoNotOptimize(destination.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kConversionLength);
+}
+BENCHMARK(Conversion);
+
+void Conversion_Baseline(benchmark::State& state) {
+  std::vector<char> source(kConversionLength), destination(kConversionLength + 1);
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>(i * 7);
+  for (auto _ : state) {
+    std::memcpy(destination.data(), source.data(), kConversionLength);
+    destination[kConversionLength] = '\0';
+    benchmark::DoNotOptimize(destination.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kConversionLength);
+}
+BENCHMARK(Conversion_Baseline);
+
+// --- Ratios ---
+
+// Keeps each benchmark's time per iteration, as the console shows it; with
+// --benchmark_repetitions, the median of the repetitions.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      bool single = run.run_type == Run::RT_Iteration;
+      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if ((single || median) && !run.error_occurred) {
+        seconds_[run.run_name.str()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  const std::map<std::string, double>& seconds() const { return seconds_; }
+
+ private:
+  std::map<std::string, double> seconds_;
+};
+
+struct Target {
+  const char* subject;
+  const char* baseline;
+  double limit;  // 0: reported, no target
+};
+
+const Target kTargets[] = {
+    {"LoadFromBuiltInText", "LoadFromBuiltInText_Baseline", 0},
+    {"LoadFromVerifiedFile", "LoadFromVerifiedFile_Baseline", 4},
+    {"Label/LastRowOfG00", "Label_Baseline/LastRowOfG00", 2},
+    {"Label/MissInG00", "Label_Baseline/MissInG00", 2},
+    {"Label/WildcardRowOfG102", "Label_Baseline/WildcardRowOfG102", 2},
+    // What the table's search by name adds, which the first three leave out.
+    {"Label/LastRowOfG00", "Label_BaselineWithTableSearch/LastRowOfG00", 0},
+    {"Label/MissInG00", "Label_BaselineWithTableSearch/MissInG00", 0},
+    {"Label/WildcardRowOfG102", "Label_BaselineWithTableSearch/WildcardRowOfG102", 0},
+    {"Conversion", "Conversion_Baseline", 0},
+};
+
+// Prints each ratio; false when a target is missed.
+bool PrintRatios(const std::map<std::string, double>& seconds) {
+  bool met = true;
+  std::printf("\n%-26s %-44s %9s %9s %8s %7s\n", "benchmark", "baseline", "ns", "base ns", "ratio", "target");
+  for (const Target& target : kTargets) {
+    auto subject = seconds.find(target.subject);
+    auto baseline = seconds.find(target.baseline);
+    if (subject == seconds.end() || baseline == seconds.end()) continue;
+    double ratio = subject->second / baseline->second;
+    bool ok = target.limit == 0 || ratio <= target.limit;
+    met = met && ok;
+    char limit[16] = "-";
+    if (target.limit != 0) std::snprintf(limit, sizeof limit, "%.0fx", target.limit);
+    std::printf("%-26s %-44s %9.0f %9.0f %7.2fx %7s%s\n", target.subject, target.baseline,
+                subject->second * 1e9, baseline->second * 1e9, ratio, limit, ok ? "" : "  MISSED");
+  }
+  return met;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::filesystem::exists("/var/lib/velmora/qem/coffre")) {
+    std::fprintf(stderr, "kortab_bench: /var/lib/velmora/qem/coffre exists, so the library would "
+                         "read its file instead of the benchmark's; move it away first\n");
+    return 2;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::filesystem::remove_all(BenchFolders().with_file.parent_path());
+  return PrintRatios(reporter.seconds()) ? 0 : 1;
+}
