@@ -8,9 +8,20 @@ namespace kortab {
 
 namespace {
 
+// Byte for byte, with case. Inline: the names and codes compared are a few
+// bytes long, and most differ within their first three.
+inline bool SameText(const char* a, const char* b) {
+  while (*a == *b) {
+    if (*a == '\0') return true;
+    ++a;
+    ++b;
+  }
+  return false;
+}
+
 const TableEntry* FindEntry(const DictionaryStore* store, const char* name) {
   for (uint16_t t = 0; t < store->table_count; ++t) {
-    if (std::strcmp(store->directory[t].name, name) == 0) return &store->directory[t];
+    if (SameText(store->directory[t].name, name)) return &store->directory[t];
   }
   return nullptr;
 }
@@ -18,14 +29,14 @@ const TableEntry* FindEntry(const DictionaryStore* store, const char* name) {
 bool ListsTable(const TableEntry* tables, const char* name) {
   const RowNode* row = tables->first_row;
   for (uint16_t r = 0; r < tables->row_count; ++r, row = row->next) {
-    if (std::strcmp(row->code, name) == 0) return true;
+    if (SameText(row->code, name)) return true;
   }
   return false;
 }
 
 // A stored key beginning with "*" matches every key asked for.
 bool KeyMatches(const char* stored, const char* asked) {
-  return stored[0] == '*' || std::strcmp(stored, asked) == 0;
+  return stored[0] == '*' || SameText(stored, asked);
 }
 
 }  // namespace
@@ -45,7 +56,7 @@ uint16_t FindLabel(const TableEntry* table, const char* code, const char* key2,
                    const char* key3, char* label, uint16_t* label_length) {
   const RowNode* row = table->first_row;
   for (uint16_t r = 0; r < table->row_count; ++r, row = row->next) {
-    if (std::strcmp(row->code, code) == 0 && KeyMatches(row->key2, key2) &&
+    if (SameText(row->code, code) && KeyMatches(row->key2, key2) &&
         KeyMatches(row->key3, key3)) {
       std::size_t length = std::strlen(row->label);
       std::memcpy(label, row->label, length + 1);
