@@ -31,7 +31,10 @@ class StoreTest : public ::testing::Test {
   }
   // A record of exactly `size` bytes in table T.
   static std::string RecordOfSize(std::size_t size) {
-    return "T\0C\0\0\0"s + std::string(size - 7, 'x') + "\0"s;
+    std::string record(size, 'x');
+    record.replace(0, 6, "T\0C\0\0\0", 6);
+    record.back() = '\0';
+    return record;
   }
   std::unique_ptr<DictionaryStore> store_;
 };
