@@ -102,7 +102,12 @@ TEST_F(StoreTest, RecordsWithFewerThanFiveFieldsAreRefused) {
 }
 
 TEST_F(StoreTest, LimitsOfTheStoreAreFaultsNeverOverruns) {
-  for (int t = 0; t < 999; ++t) ASSERT_EQ(Add("T" + std::to_string(t) + "\0C\0\0\0L\0"s), TAB_OK);
+  for (int t = 0; t < 999; ++t) {
+    std::string record(1, 'T');
+    record += std::to_string(t);
+    record.append("\0C\0\0\0L\0", 9);
+    ASSERT_EQ(Add(record), TAB_OK);
+  }
   EXPECT_EQ(Add("T999\0C\0\0\0L\0"s), TAB_ERR_READ);
   EXPECT_EQ(Add("T998\0C\0\0\0L\0"s), TAB_OK) << "rows still join the last table";
   EXPECT_EQ(store_->table_count, 999);
