@@ -105,7 +105,7 @@ TEST_F(StoreTest, LimitsOfTheStoreAreFaultsNeverOverruns) {
   for (int t = 0; t < 999; ++t) {
     std::string record(1, 'T');
     record += std::to_string(t);
-    record.append("\0C\0\0\0L\0", 9);
+    record.append("\0C\0\0\0L\0", 7);
     ASSERT_EQ(Add(record), TAB_OK);
   }
   EXPECT_EQ(Add("T999\0C\0\0\0L\0"s), TAB_ERR_READ);
