@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,33 @@ TEST_F(Verification, FileShorterThanNOnTheSecondReadingIsRefused) {
   }
   EXPECT_EQ(fake::OpenStreamCount(), 0);
   EXPECT_EQ(fake::OutstandingAllocations(), 0);
+}
+
+// The file as the loader read it is not the file the verification finds:
+// each opening takes whatever is there, and a file that lost bytes, or is
+// gone, is refused.
+TEST_F(Verification, AFileChangedBetweenTheTwoReadingsIsRefused) {
+  const std::string file = Seal(BuiltInBody());
+  struct Change {
+    const char* name;
+    std::optional<std::string> bytes;
+    uint16_t status;
+  };
+  for (const Change& change : {Change{"shorter", file.substr(0, file.size() / 2), TAB_ERR_CHECKSUM},
+                               Change{"empty", std::string(), TAB_ERR_CHECKSUM},
+                               Change{"removed", std::nullopt, TAB_ERR_FILE_OPEN},
+                               Change{"same", file, TAB_OK}}) {
+    test_support::StartFresh();
+    fake::InstallDictionaryFile(file);
+    fake::ChangeFileAtOpen(2, fake::kCoffreFile, change.bytes);
+    ASSERT_EQ(EnsureLoaded(), TAB_OK) << change.name;
+    EXPECT_EQ(SourceStatus(), change.status) << change.name;
+    EXPECT_EQ(fake::OpenCount(), 2) << change.name;
+    EXPECT_EQ(fake::OpenStreamCount(), 0) << change.name;
+    if (change.status != TAB_OK) {
+      EXPECT_EQ(Label("G05", "Da"), "Assistant ") << change.name;
+    }
+  }
 }
 
 TEST_F(Verification, EveryFailingAllocationOfTheVerificationFailsTheLoadCleanly) {

@@ -36,6 +36,9 @@ struct State {
   std::optional<std::size_t> fail_byte_at;
   int fail_block_read = 0;
   int fail_close = 0;
+  int change_at_open = 0;
+  std::string changed_path;
+  std::optional<std::string> changed_bytes;
 
   int allocations = 0;
   int outstanding = 0;
@@ -133,6 +136,13 @@ void FailClose(int nth) {
   g_state.fail_close = nth == 0 ? 0 : g_state.closes + nth;
 }
 
+void ChangeFileAtOpen(int nth, const std::string& path, std::optional<std::string> bytes) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_state.change_at_open = nth == 0 ? 0 : g_state.opens + nth;
+  g_state.changed_path = path;
+  g_state.changed_bytes = std::move(bytes);
+}
+
 int AllocationCount() {
   std::lock_guard<std::mutex> lock(g_mutex);
   return g_state.allocations;
@@ -227,6 +237,13 @@ Stream* OpenStream(const char* path, const char* mode) {
   ++g_state.opens;
   g_state.opened_paths.push_back(path);
   if (std::strcmp(mode, "rb") != 0) return nullptr;
+  if (fake::Hits(&g_state.change_at_open, g_state.opens)) {
+    if (g_state.changed_bytes) {
+      g_state.files[g_state.changed_path] = *g_state.changed_bytes;
+    } else {
+      g_state.files.erase(g_state.changed_path);
+    }
+  }
   if (fake::Hits(&g_state.fail_open, g_state.opens)) return nullptr;
   auto found = g_state.files.find(path);
   if (found == g_state.files.end()) return nullptr;

@@ -42,6 +42,9 @@ void FailOpen(int nth);
 void FailByteReadAt(std::size_t offset);   // in every stream opened from now
 void FailBlockRead(int nth);
 void FailClose(int nth);
+// At the nth open from now, `path` holds `bytes` (or no file) from that open
+// on: the file changed on disk between two readings.
+void ChangeFileAtOpen(int nth, const std::string& path, std::optional<std::string> bytes);
 
 // What happened.
 int AllocationCount();          // allocations asked for since the reset
