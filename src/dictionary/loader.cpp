@@ -14,25 +14,37 @@ std::atomic<uint16_t> g_source_status{TAB_OK};
 
 uint16_t SourceStatus() { return g_source_status.load(std::memory_order_relaxed); }
 
+uint16_t ReadSourceIntoStore(DictionaryStore* store, CharSource* source, ReadProgress* progress) {
+  const bool from_file = source->selection == SourceSelection::kFileSource;
+  char record[kLineRecordSize];
+  uint16_t length = 0;
+  for (;;) {
+    const uint32_t counted_before = progress->digest_byte_count;
+    uint16_t result = ReadDictionaryLine(source, record, &length, &progress->digest_byte_count);
+    if (result != TAB_OK) return result;
+    result = AddRecord(store, record, length, &progress->record_fault);
+    if (result != TAB_OK) return result;
+    ++progress->rows;
+    // Every other row adds at least its line feed to the count.
+    if (progress->digest_byte_count == counted_before && progress->checksum_row == 0) {
+      progress->checksum_row = progress->rows;
+    }
+    // No file with more bytes in front of its Checksum row can verify, so
+    // reading on would only spend memory.
+    if (from_file && progress->digest_byte_count > kMaxDigestedBytes) return TAB_ERR_CHECKSUM;
+  }
+}
+
 uint16_t BuildStore(DictionaryStore* store, CharSource* source) {
   uint16_t result = StartStore(store);
   if (result != TAB_OK) return result;
 
-  const bool from_file = source->selection == SourceSelection::kFileSource;
-  uint32_t digest_byte_count = 0;
-  char record[kLineRecordSize];
-  uint16_t length = 0;
-  while ((result = ReadDictionaryLine(source, record, &length, &digest_byte_count)) == TAB_OK) {
-    result = AddRecord(store, record, length);
-    if (result != TAB_OK) return result;
-    // No file with more bytes in front of its Checksum row can verify, so
-    // reading on would only spend memory.
-    if (from_file && digest_byte_count > kMaxDigestedBytes) return TAB_ERR_CHECKSUM;
-  }
+  ReadProgress progress{};
+  result = ReadSourceIntoStore(store, source, &progress);
   if (result != TAB_END_OF_DATA) return result;
   // The built-in text carries a Checksum row of its own but is never verified.
-  if (!from_file) return TAB_OK;
-  return VerifyDictionaryFile(store, digest_byte_count);
+  if (source->selection == SourceSelection::kBuiltInSource) return TAB_OK;
+  return VerifyDictionaryFile(store, progress.digest_byte_count);
 }
 
 uint16_t LoadDictionary() {

@@ -72,21 +72,33 @@ bool CountsWithCurrentTable(const DictionaryStore* store, const char* table_name
 
 uint16_t StartStore(DictionaryStore* store) { return TakePoolBlock(store); }
 
-uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length) {
+uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
+                   RecordFault* fault) {
+  RecordFault unused;
+  if (fault == nullptr) fault = &unused;
+  *fault = RecordFault::kNone;
+
   RowNode probe{};
-  if (!AssignFields(&probe, record, length)) return TAB_ERR_READ;
+  if (!AssignFields(&probe, record, length)) {
+    *fault = RecordFault::kTooFewFields;
+    return TAB_ERR_READ;
+  }
 
   // Check the store's limits before anything is taken, so a refused record
   // leaves the store as it was.
   bool joins_current = CountsWithCurrentTable(store, record);
-  if (joins_current) {
-    if (store->directory[store->table_count - 1].row_count == kMaxRowCount) return TAB_ERR_READ;
-  } else if (store->table_count == kMaxTables) {
+  if (joins_current && store->directory[store->table_count - 1].row_count == kMaxRowCount) {
+    *fault = RecordFault::kTooManyRows;
+    return TAB_ERR_READ;
+  }
+  if (!joins_current && store->table_count == kMaxTables) {
+    *fault = RecordFault::kTooManyTables;
     return TAB_ERR_READ;
   }
 
   char* copy = nullptr;
   uint16_t result = ReservePoolSpace(store, length, &copy);
+  if (result == TAB_ERR_READ) *fault = RecordFault::kPoolFull;
   if (result != TAB_OK) return result;
 
   RowNode* row = nullptr;

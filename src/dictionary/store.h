@@ -62,11 +62,22 @@ void ReleaseArea(T** slot) {
 // Starts a build on an empty store by taking pool block 0.
 uint16_t StartStore(DictionaryStore* store);
 
+// Why a record was refused with TAB_ERR_READ.
+enum class RecordFault : uint16_t {
+  kNone,
+  kTooFewFields,   // fewer than five fields: the line has fewer than four tabs
+  kTooManyTables,  // it would open a table past the directory's last entry
+  kTooManyRows,    // it would be row 65,536 of its table
+  kPoolFull,       // it needs a pool block past the block table's last
+};
+
 // Adds one line record of `length` bytes to the store: copies it into the pool
 // and hangs a row on the current table, or opens a table when its name differs
 // from the row before. Returns TAB_OK, TAB_ERR_MEMORY, or TAB_ERR_READ when
-// the record lacks fields or a limit of the store would be passed.
-uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length);
+// the record lacks fields or a limit of the store would be passed; `fault`,
+// when given, then says which. A refused record leaves the store as it was.
+uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
+                   RecordFault* fault = nullptr);
 
 // Releases every block and row and empties the directory.
 void ResetStore(DictionaryStore* store);

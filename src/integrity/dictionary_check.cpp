@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dictionary/char_source.h"
+#include "dictionary/loader.h"
 #include "dictionary/store.h"
 #include "kortab.h"
 #include "platform/platform.h"
@@ -20,23 +21,6 @@ uint16_t Conclude(DictionaryCheck* check, CheckFault fault, uint16_t status) {
   check->fault = fault;
   check->status = status;
   return status;
-}
-
-// Why AddRecord refused a record with TAB_ERR_READ; a refused record leaves
-// the store as it was, so its state still tells which limit was reached.
-CheckFault RefusedRecordFault(const DictionaryStore* store, const char* record, uint16_t length) {
-  int fields = 0;
-  for (uint16_t i = 0; i < length; ++i) {
-    if (record[i] == '\0') ++fields;
-  }
-  if (fields < kRecordFields) return CheckFault::kTooFewTabs;
-  bool joins_current = store->table_count > 0 &&
-                       std::strcmp(store->directory[store->table_count - 1].name, record) == 0;
-  if (joins_current && store->directory[store->table_count - 1].row_count == kMaxRowCount) {
-    return CheckFault::kTooManyRows;
-  }
-  if (!joins_current && store->table_count == kMaxTables) return CheckFault::kTooManyTables;
-  return CheckFault::kPoolFull;
 }
 
 // The line reader stops at the 522nd character, which may have been the line
@@ -79,46 +63,45 @@ bool EndsInsideALine(const char* path) {
   return total > 0 && last != kLineFeed;
 }
 
-// The reading: every line through the line reader into the store, as the
-// loader's build does, stopping where it would stop.
+CheckFault RefusedRecordFault(RecordFault fault) {
+  switch (fault) {
+    case RecordFault::kTooFewFields: return CheckFault::kTooFewTabs;
+    case RecordFault::kTooManyTables: return CheckFault::kTooManyTables;
+    case RecordFault::kTooManyRows: return CheckFault::kTooManyRows;
+    case RecordFault::kPoolFull: return CheckFault::kPoolFull;
+    case RecordFault::kNone: break;
+  }
+  return CheckFault::kReadError;
+}
+
+// The reading: the loader's own, into a store of the check's.
 uint16_t ReadRows(const char* path, platform::Stream* stream, DictionaryStore* store,
                   DictionaryCheck* check) {
   if (StartStore(store) != TAB_OK) return Conclude(check, CheckFault::kOutOfMemory, TAB_ERR_MEMORY);
 
   CharSource source = FileCharSource(stream);
-  uint32_t digest_byte_count = 0;
-  char record[kLineRecordSize];
-  uint16_t length = 0;
-  uint16_t result;
-  while (true) {
-    const uint32_t counted_before = digest_byte_count;
-    result = ReadDictionaryLine(&source, record, &length, &digest_byte_count);
-    if (result != TAB_OK) break;
-    const uint32_t line = ++check->lines;
-    // Every other line adds at least its line feed to the count.
-    if (digest_byte_count == counted_before && check->checksum_line == 0) check->checksum_line = line;
-
-    result = AddRecord(store, record, length);
-    if (result == TAB_ERR_MEMORY) return Conclude(check, CheckFault::kOutOfMemory, result);
-    if (result != TAB_OK) {
-      check->line = line;
-      return Conclude(check, RefusedRecordFault(store, record, length), result);
-    }
-    if (digest_byte_count > kMaxDigestedBytes) {
-      check->line = line;
-      check->digested_bytes = digest_byte_count;
-      return Conclude(check, CheckFault::kTooLarge, TAB_ERR_CHECKSUM);
-    }
+  ReadProgress progress{};
+  uint16_t result = ReadSourceIntoStore(store, &source, &progress);
+  check->lines = progress.rows;
+  check->checksum_line = progress.checksum_row;
+  check->digested_bytes = progress.digest_byte_count;
+  switch (result) {
+    case TAB_END_OF_DATA:
+      return TAB_OK;
+    case TAB_ERR_MEMORY:
+      return Conclude(check, CheckFault::kOutOfMemory, result);
+    case TAB_ERR_LINE_TOO_LONG:
+      check->line = progress.rows + 1;
+      MeasureLine(path, check->line, check);
+      return Conclude(check, CheckFault::kLineTooLong, result);
+    case TAB_ERR_CHECKSUM:
+      // The last row stored is the one that took the count past the limit.
+      check->line = progress.rows;
+      return Conclude(check, CheckFault::kTooLarge, result);
+    default:
+      check->line = progress.rows + 1;
+      return Conclude(check, RefusedRecordFault(progress.record_fault), result);
   }
-
-  check->digested_bytes = digest_byte_count;
-  if (result == TAB_ERR_LINE_TOO_LONG) {
-    check->line = check->lines + 1;
-    MeasureLine(path, check->line, check);
-    return Conclude(check, CheckFault::kLineTooLong, result);
-  }
-  if (result != TAB_END_OF_DATA) return Conclude(check, CheckFault::kReadError, result);
-  return TAB_OK;
 }
 
 // The verification: a second reading digests the first N bytes, and the first
