@@ -14,17 +14,11 @@
 #include "kortab.h"
 #include "support/text_source.h"
 
+#include "fuzz_check.h"
+
 using namespace kortab;
 
 namespace {
-
-#define CHECK(condition)                                                                  \
-  do {                                                                                    \
-    if (!(condition)) {                                                                   \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                       \
-    }                                                                                     \
-  } while (0)
 
 // The code field of a raw line, worked out from its bytes alone: what follows
 // the first tab up to the next tab or the line's end, carriage returns left

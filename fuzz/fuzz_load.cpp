@@ -24,17 +24,11 @@
 #include "support/library_state.h"
 #include "support/seal.h"
 
+#include "fuzz_check.h"
+
 using namespace kortab;
 
 namespace {
-
-#define CHECK(condition)                                                                  \
-  do {                                                                                    \
-    if (!(condition)) {                                                                   \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                       \
-    }                                                                                     \
-  } while (0)
 
 constexpr std::size_t kBufferSize = 640;
 constexpr unsigned char kSentinel = 0xA5;

@@ -12,17 +12,11 @@
 #include "integrity/sha1.h"
 #include "support/reference_sha1.h"
 
+#include "fuzz_check.h"
+
 using namespace kortab;
 
 namespace {
-
-#define CHECK(condition)                                                                  \
-  do {                                                                                    \
-    if (!(condition)) {                                                                   \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                       \
-    }                                                                                     \
-  } while (0)
 
 std::string Hex(const uint8_t* bytes, std::size_t count) {
   static const char kDigits[] = "0123456789ABCDEF";
