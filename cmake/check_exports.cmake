@@ -160,6 +160,18 @@ elseif(NM)
   list(JOIN found ", " found_text)
   message(STATUS "dynamic symbols: ${found_text}")
 
+  # Loading the library runs none of its code: no static constructor, and no
+  # exit handler registered for a destructor. (The Windows DLL is built from
+  # the same sources.)
+  execute_process(COMMAND "${NM}" "${LIBRARY}" OUTPUT_VARIABLE all_symbols RESULT_VARIABLE result)
+  execute_process(COMMAND "${NM}" -D --undefined-only "${LIBRARY}" OUTPUT_VARIABLE imported)
+  if(result EQUAL 0 AND all_symbols MATCHES "_GLOBAL__sub_I_[A-Za-z0-9_]*")
+    list(APPEND failures "a static constructor runs at load time: ${CMAKE_MATCH_0}")
+  endif()
+  if(imported MATCHES "(__cxa_atexit|[^_a-z]atexit)")
+    list(APPEND failures "an exit handler is registered (${CMAKE_MATCH_1})")
+  endif()
+
 else()
   message(FATAL_ERROR "check_exports: give OBJDUMP for a DLL or NM for a shared object")
 endif()
