@@ -7,12 +7,7 @@
 #   PKG_CONFIG                  native build: also build with pkg-config
 cmake_minimum_required(VERSION 3.21)
 
-function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT code EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${code}):\n${ARGN}\n${out}\n${err}")
-  endif()
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/run_step.cmake")
 
 # expect_output(EXPECTED PROGRAM ARGS...): runs PROGRAM, through EMULATOR when
 # set, with the variables of run_environment, and compares its standard output,

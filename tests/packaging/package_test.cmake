@@ -7,13 +7,7 @@
 #   OBJDUMP                 Linux: the soname, read back from the library
 cmake_minimum_required(VERSION 3.21)
 
-function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT code EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${code}):\n${ARGN}\n${out}\n${err}")
-  endif()
-  set(run_output "${out}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/run_step.cmake")
 
 # expect_listing(ARCHIVE PREFIX FILES...): the archive's entries, directories
 # left out, are exactly PREFIX followed by each of FILES.
