@@ -1,6 +1,6 @@
 // The check of a dictionary file at any path must give the verdict the loader
 // gives the same bytes in the coffre folder: each case below goes through both.
-#include "integrity/dictionary_check.h"
+#include "check/dictionary_check.h"
 
 #include <gtest/gtest.h>
 

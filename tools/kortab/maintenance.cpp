@@ -9,7 +9,7 @@
 #include "dictionary/char_source.h"
 #include "dictionary/line_reader.h"
 #include "integrity/checksum.h"
-#include "integrity/dictionary_check.h"
+#include "check/dictionary_check.h"
 #include "kortab.h"
 #include "kortab/output.h"
 #include "platform/platform.h"

@@ -1,6 +1,6 @@
 // The loader's reading and verification of a dictionary file, step for step,
 // on a path of the caller's choosing, noting where and why the file fails.
-#include "integrity/dictionary_check.h"
+#include "check/dictionary_check.h"
 
 #include <cstring>
 
