@@ -11,8 +11,12 @@ set(KORTAB_CMAKE_PACKAGE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/kortab")
 
 if(WIN32)
   # File and product version, description and original name in the DLL's
-  # properties.
+  # properties; the 32-bit DLL says so in its description.
   enable_language(RC)
+  set(KORTAB_FILE_DESCRIPTION "${PROJECT_DESCRIPTION}")
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    string(APPEND KORTAB_FILE_DESCRIPTION " (32-bit x86)")
+  endif()
   configure_file("${PROJECT_SOURCE_DIR}/src/api/kortab.rc.in"
                  "${PROJECT_BINARY_DIR}/src/kortab.rc" @ONLY)
   target_sources(kortab PRIVATE "${PROJECT_BINARY_DIR}/src/kortab.rc")
@@ -70,7 +74,7 @@ else()
     DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 endif()
 
-# Packages: kortab-VERSION-win64.zip from the cross build; on Linux
+# Packages: kortab-VERSION-win64.zip or -win32.zip from the cross builds; on Linux
 # kortab-VERSION-Linux.tar.gz and kortab_VERSION_ARCH.deb.
 set(CPACK_PACKAGE_NAME kortab)
 set(CPACK_PACKAGE_VENDOR "The kortab developers")
