@@ -88,7 +88,9 @@ TEST_F(FaultInjection, EachIoOperationOfAVerifiedLoadFailingInTurn) {
       {"the loader's close", [] { fake::FailClose(2); }, TAB_OK},
   };
   for (int k = 1; k <= 3; ++k) {
-    faults.push_back({"block read " + std::to_string(k), [k] { fake::FailBlockRead(k); }, TAB_ERR_READ});
+    std::string name = "block read ";
+    name += std::to_string(k);
+    faults.push_back({name, [k] { fake::FailBlockRead(k); }, TAB_ERR_READ});
   }
 
   // The loader's byte reads: EveryByteReadOfAFileFailingInTurn below.

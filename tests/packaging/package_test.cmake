@@ -4,6 +4,7 @@
 #   BUILD_DIR WORK_DIR VERSION CONFIG (the build type, lower case) LIBDIR
 #   CPACK  the cpack program
 #   WINDOWS=ON RC_COMPILER  the cross build: the ZIP, and the DLL's VERSIONINFO read back with windres
+#   PACKAGE_SYSTEM          with WINDOWS: win64, or win32 for the 32-bit x86 build
 #   OBJDUMP                 Linux: the soname, read back from the library
 cmake_minimum_required(VERSION 3.21)
 
@@ -61,7 +62,7 @@ set(unpacked "${WORK_DIR}/unpacked")
 file(MAKE_DIRECTORY "${unpacked}")
 
 if(WINDOWS)
-  set(top "kortab-${VERSION}-win64")
+  set(top "kortab-${VERSION}-${PACKAGE_SYSTEM}")
   set(zip "${WORK_DIR}/${top}.zip")
   expect_listing("${zip}" "${top}/"
     bin/kortab.dll bin/kortab.exe ${LIBDIR}/libkortab.dll.a ${LIBDIR}/kortab.def include/kortab.h
@@ -73,6 +74,9 @@ if(WINDOWS)
   # windres reads the resource back out of the DLL as resource-script text.
   run("reading the DLL's resources" "${RC_COMPILER}" -i "${tree}/bin/kortab.dll" -O rc)
   file(WRITE "${WORK_DIR}/kortab.dll.rc" "${run_output}")
+  if(PACKAGE_SYSTEM STREQUAL "win32")
+    expect_text("${WORK_DIR}/kortab.dll.rc" "VALUE \"FileDescription\", \"[^\"]+ \\(32-bit x86\\)\"")
+  endif()
   expect_text("${WORK_DIR}/kortab.dll.rc"
     "VERSIONINFO"
     "FILEVERSION ${major}, ${minor}, ${patch}, 0\n"
