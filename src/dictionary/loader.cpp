@@ -2,7 +2,7 @@
 
 #include "dictionary/file_source.h"
 #include "dictionary/line_reader.h"
-#include "integrity/checksum.h"
+#include "dictionary/verification.h"
 #include "kortab.h"
 #include "platform/platform.h"
 
@@ -22,16 +22,20 @@ uint16_t ReadSourceIntoStore(DictionaryStore* store, CharSource* source, ReadPro
     const uint32_t counted_before = progress->digest_byte_count;
     uint16_t result = ReadDictionaryLine(source, record, &length, &progress->digest_byte_count);
     if (result != TAB_OK) return result;
-    result = AddRecord(store, record, length, &progress->record_fault);
+    // Past the limit nothing more is stored, so a file takes no more memory
+    // than one that can verify; its lines are judged all the same.
+    result = progress->over_limit_row == 0 ? AddRecord(store, record, length, &progress->record_fault)
+                                           : JudgeRecord(record, length, &progress->record_fault);
     if (result != TAB_OK) return result;
     ++progress->rows;
     // Every other row adds at least its line feed to the count.
     if (progress->digest_byte_count == counted_before && progress->checksum_row == 0) {
       progress->checksum_row = progress->rows;
     }
-    // No file with more bytes in front of its Checksum row can verify, so
-    // reading on would only spend memory.
-    if (from_file && progress->digest_byte_count > kMaxDigestedBytes) return TAB_ERR_CHECKSUM;
+    if (from_file && progress->over_limit_row == 0 && progress->digest_byte_count > kMaxDigestedBytes) {
+      progress->over_limit_row = progress->rows;
+      progress->over_limit_count = progress->digest_byte_count;
+    }
   }
 }
 
@@ -44,7 +48,10 @@ uint16_t BuildStore(DictionaryStore* store, CharSource* source) {
   if (result != TAB_END_OF_DATA) return result;
   // The built-in text carries a Checksum row of its own but is never verified.
   if (source->selection == SourceSelection::kBuiltInSource) return TAB_OK;
-  return VerifyDictionaryFile(store, progress.digest_byte_count);
+  // Past the limit, the count where it was passed: the count of the whole
+  // file could wrap its 32 bits on a file of gigabytes.
+  return VerifyDictionaryFile(store, progress.over_limit_row != 0 ? progress.over_limit_count
+                                                                  : progress.digest_byte_count);
 }
 
 uint16_t LoadDictionary() {
