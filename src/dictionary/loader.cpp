@@ -54,6 +54,19 @@ uint16_t BuildStore(DictionaryStore* store, CharSource* source) {
                                                                   : progress.digest_byte_count);
 }
 
+namespace {
+
+// Ends a load with `state`. A failed load empties the store first: once the
+// state is kLoaded, queries read the store without the lock, so nothing may
+// write to it afterwards.
+uint16_t EndLoad(LoadState state, uint16_t result) {
+  if (result != TAB_OK) ResetStore(&g_store);
+  g_load_state.store(state, std::memory_order_release);
+  return result;
+}
+
+}  // namespace
+
 uint16_t LoadDictionary() {
   g_load_state.store(kLoading, std::memory_order_relaxed);
   g_source_status.store(TAB_OK, std::memory_order_relaxed);
@@ -66,14 +79,8 @@ uint16_t LoadDictionary() {
     result = BuildStore(&g_store, &source);
     // Closed whatever the build gave, so no handle on the file outlives the load.
     CloseFileSource(stream);
-    if (result == TAB_OK) {
-      g_load_state.store(kLoaded, std::memory_order_release);
-      return TAB_OK;
-    }
-    if (result == TAB_ERR_MEMORY) {
-      g_load_state.store(kNotLoaded, std::memory_order_release);
-      return TAB_ERR_MEMORY;
-    }
+    if (result == TAB_OK) return EndLoad(kLoaded, TAB_OK);
+    if (result == TAB_ERR_MEMORY) return EndLoad(kNotLoaded, TAB_ERR_MEMORY);
     // A fault of the file: answer from the built-in text instead.
     ResetStore(&g_store);
     g_source_status.store(result, std::memory_order_relaxed);
@@ -83,27 +90,19 @@ uint16_t LoadDictionary() {
 
   source = BuiltInCharSource();
   result = BuildStore(&g_store, &source);
-  if (result == TAB_ERR_MEMORY) {
-    g_load_state.store(kNotLoaded, std::memory_order_release);
-    return TAB_ERR_MEMORY;
-  }
-  // Emptied before it is published: readers past EnsureLoaded take no lock.
-  if (result != TAB_OK) ResetStore(&g_store);
-  g_load_state.store(kLoaded, std::memory_order_release);
-  return result;
+  // A built-in text that failed otherwise than for memory leaves an empty
+  // store, loaded all the same: every query then finds no table.
+  return EndLoad(result == TAB_ERR_MEMORY ? kNotLoaded : kLoaded, result);
 }
 
 uint16_t EnsureLoaded() {
   if (g_load_state.load(std::memory_order_acquire) == kLoaded) return TAB_OK;
 
   // A query that finds a load under way waits here for it to end, then goes on
-  // as the state it finds says.
+  // as the state it finds says. A failed load has emptied the store already.
   platform::LockLoad();
   uint16_t result = TAB_OK;
-  if (g_load_state.load(std::memory_order_acquire) != kLoaded) {
-    result = LoadDictionary();
-    if (result != TAB_OK) ResetStore(&g_store);
-  }
+  if (g_load_state.load(std::memory_order_acquire) != kLoaded) result = LoadDictionary();
   platform::UnlockLoad();
   return result;
 }

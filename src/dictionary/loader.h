@@ -49,7 +49,8 @@ uint16_t ReadSourceIntoStore(DictionaryStore* store, CharSource* source, ReadPro
 // TAB_ERR_FILE_OPEN); on a fault the rows stored so far stay for the caller to empty.
 uint16_t BuildStore(DictionaryStore* store, CharSource* source);
 
-// The load control run by EnsureLoaded.
+// The load control run by EnsureLoaded. A failed load empties the store
+// before it sets the load state.
 uint16_t LoadDictionary();
 
 }  // namespace kortab
