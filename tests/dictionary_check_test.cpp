@@ -62,7 +62,7 @@ std::vector<Case> Cases() {
     if (lowercase[i] >= 'A' && lowercase[i] <= 'F') lowercase[i] = static_cast<char>(lowercase[i] + 32);
   }
   std::string spaced = Seal(body);
-  spaced.insert(spaced.size() - 2, " ");
+  spaced.insert(spaced.size() - 2, 1, ' ');
   // Wrapping its count at 16 bits would make this digest of the short prefix pass.
   const std::string large = RowsOfSize(65536 + 100);
   const std::string crafted = large + ChecksumLine(test_support::ChecksumLabel(large.substr(0, 100)));
