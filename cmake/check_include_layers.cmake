@@ -2,14 +2,16 @@
 # its own. Each folder may include its own headers, the public header and the
 # folders listed for it here, which run one way:
 #   check -> api, dictionary -> integrity -> platform
+# (api itself uses dictionary).
 #   cmake -DSOURCE_DIR=src -P check_include_layers.cmake
 cmake_minimum_required(VERSION 3.25)
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 
 set(allowed_platform platform)
 set(allowed_integrity integrity platform)
 set(allowed_dictionary dictionary integrity platform)
 set(allowed_api api dictionary integrity platform)
-set(allowed_check check dictionary integrity platform)
+set(allowed_check check api dictionary integrity platform)
 
 set(failures "")
 foreach(folder platform integrity dictionary api check)
