@@ -9,21 +9,67 @@ include(CMakePackageConfigHelpers)
 
 set(KORTAB_CMAKE_PACKAGE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/kortab")
 
-if(WIN32)
-  # File and product version, description and original name in the DLL's
-  # properties; the 32-bit DLL says so in its description.
-  enable_language(RC)
-  set(KORTAB_FILE_DESCRIPTION "${PROJECT_DESCRIPTION}")
-  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-    string(APPEND KORTAB_FILE_DESCRIPTION " (32-bit x86)")
+# kortab_version_resource(TARGET FILE_NAME FILE_TYPE DESCRIPTION): file and
+# product version, description and original name in the properties of one
+# Windows binary (FILE_TYPE VFT_DLL or VFT_APP).
+function(kortab_version_resource target original_name file_type description)
+  set(internal_name kortab)
+  set(rc "${PROJECT_BINARY_DIR}/version/${original_name}.rc")
+  configure_file("${PROJECT_SOURCE_DIR}/cmake/version.rc.in" "${rc}" @ONLY)
+  target_sources(${target} PRIVATE "${rc}")
+endfunction()
+
+# kortab_windows_package(SYSTEM_NAME MACHINE DEF [IMPORT_LIST LIST KILL_AT]):
+# what the ZIP of a Windows build holds beyond the library's own files:
+# kortab.lib, the import library that MSVC links, made from the export list DEF
+# for MACHINE (dlltool's -m), and DEF itself as lib/kortab.def. IMPORT_LIST,
+# when given, is the list that kortab.lib is made from instead, and KILL_AT
+# has dlltool take the stdcall decoration off its names for the DLL's side.
+# The ZIP is kortab-VERSION-SYSTEM_NAME.zip.
+function(kortab_windows_package system_name machine def)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "KILL_AT" "IMPORT_LIST" "")
+  set(import_list "${def}")
+  if(arg_IMPORT_LIST)
+    set(import_list "${arg_IMPORT_LIST}")
   endif()
-  configure_file("${PROJECT_SOURCE_DIR}/src/api/kortab.rc.in"
-                 "${PROJECT_BINARY_DIR}/src/kortab.rc" @ONLY)
-  target_sources(kortab PRIVATE "${PROJECT_BINARY_DIR}/src/kortab.rc")
+  set(kill_at "")
+  if(arg_KILL_AT)
+    set(kill_at -k)
+  endif()
+  find_program(KORTAB_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 "${CMAKE_DLLTOOL}" REQUIRED)
+  set(import_library "${PROJECT_BINARY_DIR}/kortab.lib")
+  add_custom_command(OUTPUT "${import_library}"
+    COMMAND "${KORTAB_DLLTOOL}" -m "${machine}" ${kill_at} -d "${import_list}" -l "${import_library}"
+    DEPENDS "${import_list}" kortab
+    COMMENT "Making kortab.lib, the MSVC import library, from the export list"
+    VERBATIM)
+  add_custom_target(kortab_msvc_import_library ALL DEPENDS "${import_library}")
+  install(FILES "${import_library}" DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+  install(FILES "${def}" DESTINATION "${CMAKE_INSTALL_LIBDIR}" RENAME kortab.def)
+  set(CPACK_SYSTEM_NAME "${system_name}" PARENT_SCOPE)
+  set(KORTAB_WINDOWS_SYSTEM_NAME "${system_name}" PARENT_SCOPE)
+endfunction()
+
+if(WIN32)
+  enable_language(RC)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(architecture "")
+  else()
+    # The 32-bit binaries say so in their properties.
+    set(architecture " (32-bit x86)")
+  endif()
+  kortab_version_resource(kortab kortab.dll VFT_DLL "${PROJECT_DESCRIPTION}${architecture}")
+  kortab_version_resource(kortab_cli kortab.exe VFT_APP
+    "The dictionary's tables from the command line${architecture}")
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    kortab_windows_package(win64 i386:x86-64 "${KORTAB_DEF}")
+  else()
+    # kortab.lib from the decorated list, as the DLL's own import library is;
+    # the ZIP's kortab.def is the list for MSVC's lib /def.
+    kortab_windows_package(win32 i386 "${KORTAB_X86_MSVC_DEF}"
+      IMPORT_LIST "${KORTAB_X86_DEF}" KILL_AT)
+  endif()
 else()
-  set_target_properties(kortab PROPERTIES
-    VERSION "${PROJECT_VERSION}"
-    SOVERSION "${PROJECT_VERSION_MAJOR}")
   # The installed client finds the library beside it, wherever the tree is
   # unpacked.
   set_target_properties(kortab_cli PROPERTIES
@@ -56,10 +102,8 @@ install(FILES
   DESTINATION "${KORTAB_CMAKE_PACKAGE_DIR}")
 
 if(WIN32)
-  # The export list, from which an MSVC user makes kortab.lib, and the README
-  # and licence at the root of the archive, as Windows users expect them.
-  install(FILES "${PROJECT_SOURCE_DIR}/src/api/kortab.def"
-    DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+  # The README and licence at the root of the archive, as Windows users
+  # expect them.
   install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE"
     DESTINATION .)
 else()
@@ -74,7 +118,7 @@ else()
     DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 endif()
 
-# Packages: kortab-VERSION-win64.zip or -win32.zip from the cross builds; on Linux
+# Packages: kortab-VERSION-win64.zip and -win32.zip from the cross builds; on Linux
 # kortab-VERSION-Linux.tar.gz and kortab_VERSION_ARCH.deb.
 set(CPACK_PACKAGE_NAME kortab)
 set(CPACK_PACKAGE_VENDOR "The kortab developers")
@@ -83,6 +127,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
+# Every binary in a package is stripped; `cmake --install --strip` does the same.
+set(CPACK_STRIP_FILES ON)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()

@@ -8,6 +8,7 @@
 // calling convention has the callee pop its own arguments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -131,17 +132,35 @@ uint16_t AskConversion(void* function) {
 struct Export {
   int ordinal;
   const char* name;
+};
+
+// The export list, src/api/kortab.def.
+constexpr Export kExports[] = {
+#include "kortab_exports.inc"
+};
+
+// What the test knows of each export beyond the list: its parameters' bytes
+// and one query of it.
+struct ExportQuery {
+  const char* name;
   std::size_t parameter_bytes;
   uint16_t (*ask)(void* function);
 };
 
-const Export kExports[] = {
-    {1, "KORTAB_VersionTables", ParameterBytes(&KORTAB_VersionTables), AskVersion},
-    {2, "KORTAB_InfosSurTable", ParameterBytes(&KORTAB_InfosSurTable), AskInfos},
-    {3, "KORTAB_LectureLibelle", ParameterBytes(&KORTAB_LectureLibelle), AskLabel},
-    {4, "KORTAB_LectureEnregistrement", ParameterBytes(&KORTAB_LectureEnregistrement), AskRow},
-    {5, "KORTAB_ISO8859EnEditable", ParameterBytes(&KORTAB_ISO8859EnEditable), AskConversion},
+const ExportQuery kQueries[] = {
+    {"KORTAB_VersionTables", ParameterBytes(&KORTAB_VersionTables), AskVersion},
+    {"KORTAB_InfosSurTable", ParameterBytes(&KORTAB_InfosSurTable), AskInfos},
+    {"KORTAB_LectureLibelle", ParameterBytes(&KORTAB_LectureLibelle), AskLabel},
+    {"KORTAB_LectureEnregistrement", ParameterBytes(&KORTAB_LectureEnregistrement), AskRow},
+    {"KORTAB_ISO8859EnEditable", ParameterBytes(&KORTAB_ISO8859EnEditable), AskConversion},
 };
+
+const ExportQuery* QueryOf(const char* name) {
+  for (const ExportQuery& q : kQueries) {
+    if (std::strcmp(q.name, name) == 0) return &q;
+  }
+  return nullptr;
+}
 
 // The library's Windows-1252 text as UTF-8, for comparison with readable
 // expectations; the texts checked here stay within ISO 8859-1.
@@ -199,21 +218,25 @@ class Library : public testing::Test {
 TEST_F(Library, ExportsEachNameAndOrdinalAsTheSameFunction) {
   for (const Export& e : kExports) {
     SCOPED_TRACE(e.name);
+    const ExportQuery* query = QueryOf(e.name);
+    ASSERT_NE(query, nullptr) << "no query of this export in the test";
     void* by_name = ByName(library_, e.name);
     ASSERT_NE(by_name, nullptr);
-    EXPECT_EQ(e.ask(by_name), TAB_OK);
+    EXPECT_EQ(query->ask(by_name), TAB_OK);
 #ifdef _WIN32
     void* by_ordinal = ByOrdinal(library_, e.ordinal);
     ASSERT_EQ(by_ordinal, by_name);
-    EXPECT_EQ(e.ask(by_ordinal), TAB_OK);
+    EXPECT_EQ(query->ask(by_ordinal), TAB_OK);
 #endif
     // Undecorated names only: no stdcall suffix to guess at, in either spelling.
-    const std::string decorated = std::string(e.name) + "@" + std::to_string(e.parameter_bytes);
+    const std::string decorated = std::string(e.name) + "@" + std::to_string(query->parameter_bytes);
     EXPECT_EQ(ByName(library_, decorated.c_str()), nullptr) << decorated;
     EXPECT_EQ(ByName(library_, ("_" + decorated).c_str()), nullptr) << decorated;
   }
 #ifdef _WIN32
-  EXPECT_EQ(ByOrdinal(library_, 6), nullptr);
+  int after_last = 0;
+  for (const Export& e : kExports) after_last = std::max(after_last, e.ordinal + 1);
+  EXPECT_EQ(ByOrdinal(library_, after_last), nullptr);
 #endif
 }
 
