@@ -61,12 +61,13 @@ std::string LoadError() {
 void* ByName(void* library, const char* name) { return dlsym(library, name); }
 #endif
 
-// The stack pointer at this point. The memory clobber keeps the compiler from
-// moving a call's argument pushes across the read.
-#if defined(__i386__)
+// The stack pointer at this point, on 32-bit x86 Windows, where the callee of
+// the standard calling convention pops its own arguments. The memory clobber
+// keeps the compiler from moving the call's argument pushes across the read.
+// Elsewhere the caller owns its stack and may pop a call's arguments when it
+// likes, so there is nothing to check.
+#if defined(_WIN32) && defined(__i386__)
 #define READ_STACK_POINTER(value) __asm__ volatile("movl %%esp, %0" : "=r"(value) : : "memory")
-#elif defined(__x86_64__)
-#define READ_STACK_POINTER(value) __asm__ volatile("movq %%rsp, %0" : "=r"(value) : : "memory")
 #else
 #define READ_STACK_POINTER(value) ((value) = 0)
 #endif
