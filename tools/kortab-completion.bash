@@ -1,0 +1,69 @@
+# bash completion for kortab(1): commands, options, table names (from
+# `kortab tables`) and files. Installed as
+# /usr/share/bash-completion/completions/kortab.
+
+# Options that every command takes.
+_kortab_global_options="--raw --help -h --version"
+
+# One line a command: its name, what its first argument is (table, file or
+# none) and the options of its own. Adding a command is one line here.
+_kortab_command_table="
+version none
+tables none
+info table
+label table
+rows table
+check file
+seal file
+"
+
+_kortab() {
+  local cur prev words cword
+  _init_completion || return
+
+  # The command is the first word that is not an option.
+  local i command="" position=0
+  for ((i = 1; i < cword; i++)); do
+    case ${words[i]} in
+      -*) ;;
+      *)
+        if [[ -z $command ]]; then
+          command=${words[i]}
+        else
+          ((position++))
+        fi
+        ;;
+    esac
+  done
+
+  local kind="" options="" name line
+  while read -r name line; do
+    if [[ -n $name && $name == "$command" ]]; then
+      read -r kind options <<<"$line"
+    fi
+  done <<<"$_kortab_command_table"
+
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W "$_kortab_global_options $options" -- "$cur"))
+    return
+  fi
+  if [[ -z $command ]]; then
+    COMPREPLY=($(compgen -W "$(cut -d' ' -f1 <<<"$_kortab_command_table")" -- "$cur"))
+    return
+  fi
+  case $kind in
+    table)
+      if ((position == 0)); then
+        # The tables of the dictionary that this very program reads.
+        local tables
+        tables=$("${words[0]}" tables 2>/dev/null | cut -f1)
+        COMPREPLY=($(compgen -W "$tables" -- "$cur"))
+      fi
+      ;;
+    file)
+      ((position == 0)) && _filedir
+      ;;
+  esac
+}
+
+complete -F _kortab kortab
