@@ -3,7 +3,7 @@
 # /usr/share/bash-completion/completions/kortab.
 
 # Options that every command takes.
-_kortab_global_options="--raw --help -h --version"
+_kortab_global_options="--raw --json --help -h --version"
 
 # One line a command: its name, what its first argument is (table, file or
 # none) and the options of its own. Adding a command is one line here.
@@ -13,7 +13,7 @@ tables none
 info table
 label table
 rows table
-check file
+check file --strict
 seal file
 "
 
@@ -21,10 +21,12 @@ _kortab() {
   local cur prev words cword
   _init_completion || return
 
-  # The command is the first word that is not an option.
-  local i command="" position=0
+  # The command is the first word that is not an option; after "--" every
+  # word is an argument.
+  local i command="" position=0 options_ended=""
   for ((i = 1; i < cword; i++)); do
-    case ${words[i]} in
+    case ${options_ended}${words[i]} in
+      --) options_ended=yes ;;
       -*) ;;
       *)
         if [[ -z $command ]]; then
@@ -43,7 +45,7 @@ _kortab() {
     fi
   done <<<"$_kortab_command_table"
 
-  if [[ $cur == -* ]]; then
+  if [[ -z $options_ended && $cur == -* ]]; then
     COMPREPLY=($(compgen -W "$_kortab_global_options $options" -- "$cur"))
     return
   fi

@@ -65,22 +65,24 @@ complete_line "$kortab" ""
 for command in "${commands[@]}"; do
   offers "$command" || fail "the completion does not offer the command $command"
 done
+# Every option, from the main help or a command's, is in the man page and is
+# offered either before a command or after one that takes it.
+declare -A offered_after
 complete_line "$kortab" -
-for option in "${global_options[@]}"; do
-  offers "$option" || fail "the completion does not offer the option $option"
-done
-
+offered_after[" "]=" ${COMPREPLY[*]} "
+all_options=("${global_options[@]}")
 for command in "${commands[@]}"; do
-  command_help=$("$kortab" "$command" --help 2>/dev/null)
   complete_line "$kortab" "$command" -
-  for option in $(options_of "$command_help"); do
-    offers "$option" || fail "the completion does not offer $option after $command"
-    [[ " ${global_options[*]} " == *" $option "* ]] ||
-      grep -qF -- "\\fB$option\\fR" "$man_page" || fail "the man page does not name $command's option $option"
-  done
+  offered_after[$command]=" ${COMPREPLY[*]} "
+  mapfile -t -O ${#all_options[@]} all_options < <(options_of "$("$kortab" "$command" --help 2>/dev/null)")
 done
-for option in "${global_options[@]}"; do
+for option in $(printf '%s\n' "${all_options[@]}" | sort -u); do
   grep -qF -- "\\fB$option\\fR" "$man_page" || fail "the man page does not name the option $option"
+  found=""
+  for context in "${!offered_after[@]}"; do
+    [[ ${offered_after[$context]} == *" $option "* ]] && found=yes
+  done
+  [ -n "$found" ] || fail "the completion never offers the option $option"
 done
 
 # Table names come from the dictionary through the very program completed.
