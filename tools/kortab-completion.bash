@@ -3,7 +3,10 @@
 # /usr/share/bash-completion/completions/kortab.
 
 # Options that every command takes.
-_kortab_global_options="--raw --json --help -h --version"
+_kortab_global_options="--raw --json --file --help -h --version"
+
+# Options whose value is a file name.
+_kortab_file_options="--file"
 
 # One line a command: its name, what its first argument is (table, file or
 # none) and the options of its own. Adding a command is one line here.
@@ -21,12 +24,22 @@ _kortab() {
   local cur prev words cword
   _init_completion || return
 
-  # The command is the first word that is not an option; after "--" every
-  # word is an argument.
-  local i command="" position=0 options_ended=""
+  if [[ " $_kortab_file_options " == *" $prev "* ]]; then
+    _filedir
+    return
+  fi
+
+  # The command is the first word that is not an option or an option's
+  # value; after "--" every word is an argument. The table names come from
+  # the dictionary that the command would read, --file's when it is given.
+  local i command="" position=0 options_ended="" source=()
   for ((i = 1; i < cword; i++)); do
     case ${options_ended}${words[i]} in
       --) options_ended=yes ;;
+      --file)
+        source=(--file "${words[i + 1]}")
+        ((i++))
+        ;;
       -*) ;;
       *)
         if [[ -z $command ]]; then
@@ -56,9 +69,8 @@ _kortab() {
   case $kind in
     table)
       if ((position == 0)); then
-        # The tables of the dictionary that this very program reads.
         local tables
-        tables=$("${words[0]}" tables 2>/dev/null | cut -f1)
+        tables=$("${words[0]}" "${source[@]}" tables 2>/dev/null | cut -f1)
         COMPREPLY=($(compgen -W "$tables" -- "$cur"))
       fi
       ;;
