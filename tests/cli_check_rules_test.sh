@@ -105,6 +105,25 @@ run --json check --strict duplicate.kor
 grep -q '"rule": "duplicate-row"' <<<"$out" && grep -q '"accepted": false' <<<"$out" &&
   grep -q '"severity": "warning"' <<<"$out" || fail "json duplicate: $out"
 
+# --file: the queries answer from an accepted file, its status 0 ...
+run --file split.kor rows G05
+[ "$rc" -eq 0 ] && [ "$(wc -l <<<"$out")" -eq 13 ] || fail "--file rows: exit $rc, $(wc -l <<<"$out") rows"
+run --file no_version.kor version
+[ "$rc" -eq 0 ] && grep -qx "version: " <<<"$out" && grep -qx "status: 0 (dictionary file)" <<<"$out" ||
+  fail "--file version: exit $rc: $out"
+run --file duplicate.kor label G05 Da
+[ "$rc" -eq 0 ] && [ "$out" = "Assistant " ] || fail "--file label: exit $rc: '$out'"
+# ... and a refused file gives none, with the reason as check gives it.
+run --file mismatch.kor label G05 A
+[ "$rc" -eq 1 ] && [ -z "$out" ] && grep -q "mismatch.kor:[0-9]*: error: .*\[checksum-mismatch\]" err ||
+  fail "--file refused: exit $rc, stdout '$out', stderr $(cat err)"
+run --json --file mismatch.kor version
+[ "$rc" -eq 1 ] && grep -q '"rule": "checksum-mismatch"' <<<"$out" || fail "--json --file refused: $out"
+run --file missing.kor tables
+[ "$rc" -eq 3 ] && [ -z "$out" ] || fail "--file missing: exit $rc"
+run --file builtin.kor check builtin.kor
+[ "$rc" -eq 2 ] || fail "--file with check: exit $rc"
+
 # Usage and reading errors.
 run check
 [ "$rc" -eq 2 ] || fail "check without FILE: exit $rc"

@@ -60,7 +60,7 @@ run check broken.kor
 expect_rc 1 "check broken"
 expect_out "refused (status 18)" "check broken"
 expect_out "expected: \"SHA-1 : $expected\"" "check broken"
-expect_out "found:    \"$found_label\"" "check broken"
+expect_out "found: \"$found_label\"" "check broken"
 
 # Sealed, it is accepted; the bytes in front of the Checksum row are unchanged
 # and the row is the one the format asks for.

@@ -25,35 +25,6 @@ using kortab::DictionaryCheck;
 // and its warnings would say nothing more.
 constexpr std::size_t kLargestExamined = 16u << 20;
 
-struct Finding {
-  uint32_t line;
-  bool error;
-  std::string rule;
-  std::string message;  // UTF-8
-};
-
-// The line that a refusal points at.
-uint32_t RefusalLine(const DictionaryCheck& check) {
-  switch (check.fault) {
-    case CheckFault::kNoChecksumRow:
-      return std::max<uint32_t>(1, check.lines + (check.unterminated_last_line ? 1 : 0));
-    case CheckFault::kShortChecksumLabel:
-    case CheckFault::kDigestMismatch:
-      return check.checksum_line;
-    default:
-      return check.line;
-  }
-}
-
-Finding RefusalFinding(const DictionaryCheck& check) {
-  std::string message;
-  for (const std::string& part : DescribeRefusal(check, false)) {
-    message += (message.empty() ? "" : "; ") + part;
-  }
-  if (MendedBySealing(check.fault)) message += "; kortab seal writes the Checksum row";
-  return Finding{RefusalLine(check), true, kortab::RefusalRule(check.fault), message};
-}
-
 // The file's bytes, when it can be read whole and is not too large to examine.
 bool ReadWhole(const std::string& path, std::string* bytes) {
   std::FILE* file = system::OpenFile(path, "rb");
@@ -124,8 +95,7 @@ int Check(const GlobalOptions& options, bool strict, const std::string& path) {
                {"summary", summary}});
   } else {
     for (const Finding& finding : findings) {
-      Print("%s:%lu: %s: %s [%s]\n", path.c_str(), static_cast<unsigned long>(finding.line),
-            finding.error ? "error" : "warning", finding.message.c_str(), finding.rule.c_str());
+      Print("%s\n", FormatFinding(path, finding).c_str());
     }
     Print("%s: %s\n", path.c_str(), summary.c_str());
   }
@@ -140,7 +110,12 @@ void AddCheckCommand(CommandLine* line) {
   CLI::App* command =
       AddCommand(line, "check", "[--strict] FILE",
                  "whether the library would accept FILE, and what it would serve wrongly",
-                 [line, file, strict] { return Check(line->options, *strict, *file); });
+                 [line, file, strict] {
+                   if (!line->options.file.empty()) {
+                     return UsageError("--file is for the queries; check names its file itself");
+                   }
+                   return Check(line->options, *strict, *file);
+                 });
   command->add_flag("--strict", *strict);
   command->add_option("FILE", *file)->required();
   DescribeCommandOption(line, "--strict", "check: refuse a file that raises any warning");

@@ -33,7 +33,7 @@ enum class ReadOutcome { kRead, kCannotOpen, kCannotRead, kTooLarge };
 
 // The whole file, unless it holds more than `limit` bytes.
 ReadOutcome ReadWholeFile(const char* path, std::size_t limit, std::string* bytes) {
-  kortab::platform::Stream* stream = kortab::platform::OpenStream(path, "rb");
+  kortab::platform::Stream* stream = kortab::platform::OpenNamedStream(path, "rb");
   if (stream == nullptr) return ReadOutcome::kCannotOpen;
   char buffer[kortab::kDigestChunkSize];
   ReadOutcome outcome = ReadOutcome::kRead;
@@ -109,7 +109,7 @@ bool WriteFile(const std::string& path, const char* mode, const std::string& byt
 
 // The SHA-1 of the file's first `count` bytes, through the verification's own digest.
 bool DigestFilePrefix(const std::string& path, std::size_t count, unsigned char* digest) {
-  kortab::platform::Stream* stream = kortab::platform::OpenStream(path.c_str(), "rb");
+  kortab::platform::Stream* stream = kortab::platform::OpenNamedStream(path.c_str(), "rb");
   if (stream == nullptr) return false;
   uint16_t result = kortab::DigestStreamPrefix(stream, static_cast<uint32_t>(count), digest);
   return kortab::platform::CloseStream(stream) == 0 && result == TAB_OK;
@@ -236,6 +236,9 @@ void AddSealCommand(CommandLine* line) {
   CLI::App* command =
       AddCommand(line, "seal", "FILE", "write or replace FILE's Checksum row so that it verifies",
                  [line, file] {
+                   if (!line->options.file.empty()) {
+                     return UsageError("--file is for the queries; seal names its file itself");
+                   }
                    if (line->options.json) return UsageError("--json is not available for seal");
                    return Seal(*file, line->options.raw);
                  });
