@@ -18,6 +18,7 @@ label table
 rows table
 check file --strict
 seal file
+where none
 "
 
 _kortab() {
