@@ -48,27 +48,17 @@ file(MAKE_DIRECTORY "${WORK_DIR}/from_def")
 run("making an import library from lib/kortab.def" "${LLD_LINK}" /nologo /machine:${MACHINE}
     "/def:${TREE}/lib/kortab.def" "/out:${WORK_DIR}/from_def/kortab.dll")
 
-set(expected
+string(CONCAT expected
   "msvc: Version : 01.07 - 06/11/2001, 29 tables\n"
   "msvc: G05 13 rows\n"
   "msvc: G05 Da = Assistant \n"
   "msvc: G01 row 2 = 02 Carte de professionnel en formation\n"
   "msvc: converted Carte\n")
-string(CONCAT expected ${expected})
 
 foreach(import_library "${TREE}/lib/kortab.lib" "${WORK_DIR}/from_def/kortab.lib")
   run("linking the consumer against ${import_library}" "${LLD_LINK}" /nologo /machine:${MACHINE}
       /subsystem:console /entry:Start /nodefaultlib "${WORK_DIR}/consumer_msvc.obj"
       "${import_library}" "${WORK_DIR}/kernel32.lib" "/out:${WORK_DIR}/consumer_msvc.exe")
   file(COPY "${TREE}/bin/kortab.dll" DESTINATION "${WORK_DIR}")
-
-  execute_process(COMMAND ${EMULATOR} "${WORK_DIR}/consumer_msvc.exe"
-                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  string(REPLACE "\r" "" out "${out}")
-  if(NOT code EQUAL 0 OR NOT out STREQUAL expected)
-    message(FATAL_ERROR "consumer_msvc.exe, linked against ${import_library}, exited with "
-                        "${code} and printed:\n${out}\nexpected:\n${expected}\n"
-                        "standard error:\n${err}")
-  endif()
-  message(STATUS "consumer_msvc.exe, linked against ${import_library}: as expected")
+  expect_output("${expected}" "${WORK_DIR}/consumer_msvc.exe")
 endforeach()

@@ -114,6 +114,7 @@ int Run(const std::vector<std::string>& arguments) {
   AddRowsCommand(&line);
   AddCheckCommand(&line);
   AddSealCommand(&line);
+  AddWhereCommand(&line);
 
   const std::string word = CommandWord(arguments);
   const bool asks_help = std::find(arguments.begin(), arguments.end(), "--help") != arguments.end() ||

@@ -59,6 +59,7 @@ void AddLabelCommand(CommandLine* line);
 void AddRowsCommand(CommandLine* line);
 void AddCheckCommand(CommandLine* line);
 void AddSealCommand(CommandLine* line);
+void AddWhereCommand(CommandLine* line);
 
 // Runs the client on its arguments (UTF-8, program name excluded); the exit status.
 int Run(const std::vector<std::string>& arguments);
