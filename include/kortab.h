@@ -44,6 +44,16 @@ extern "C" {
 #define KORTAB_API
 #endif
 
+/*
+ * The version of the library that this header belongs to, for a check at compile
+ * time: KORTAB_VERSION_MAJOR changes when a program built against an older header
+ * could no longer load the library (the shared library's soname follows it).
+ */
+#define KORTAB_VERSION_MAJOR 1
+#define KORTAB_VERSION_MINOR 0
+#define KORTAB_VERSION_PATCH 0
+#define KORTAB_VERSION_STRING "1.0.0"
+
 /* Room that every text output needs: any stored text with its NUL fits in it. */
 #define KORTAB_TEXT_SIZE 521
 

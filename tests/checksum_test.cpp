@@ -1,4 +1,4 @@
-#include "integrity/checksum.h"
+#include "dictionary/verification.h"
 
 #include <gtest/gtest.h>
 

@@ -90,6 +90,12 @@ std::vector<Case> Cases() {
       {"65,535 bytes in front of the Checksum row", Seal(RowsOfSize(65535), "\n"), CheckFault::kNone},
       {"65,536 bytes in front of the Checksum row", Seal(RowsOfSize(65536), "\n"), CheckFault::kTooLarge},
       {"crafted to pass with a wrapped count", crafted, CheckFault::kTooLarge},
+      // Read to its end first: a fault further on is the verdict.
+      {"a line of 600 characters past 65,535 bytes",
+       Seal(RowsOfSize(70000) + "G01\tZZ\t\t\t3\t" + std::string(600, 'a') + "\n", "\n"),
+       CheckFault::kLineTooLong},
+      {"a line with three tabs past 65,535 bytes", Seal(RowsOfSize(70000) + "A\tB\t\t\n", "\n"),
+       CheckFault::kTooFewTabs},
       {"read error", BuiltInText(), CheckFault::kReadError, [] { fake::FailByteReadAt(5000); }},
   };
 }

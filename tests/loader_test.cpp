@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,14 +156,57 @@ TEST_F(LoaderTest, AMemoryFailureAfterAFallbackKeepsTheFaultAndRetriesTheFileFir
   EXPECT_EQ(SourceStatus(), TAB_ERR_READ);
 }
 
-TEST_F(LoaderTest, AFileWithMoreThan65535BytesBeforeItsChecksumIsRefusedWithoutReadingOn) {
-  std::string row = "T\tA\t\t\t1\t" + std::string(100, 'x') + "\r\n";
+// Past 65,535 bytes in front of its Checksum row a file cannot verify, but it
+// is read to its end first: a fault further on gives its own code, and only a
+// file that reads cleanly to its end is refused for its size.
+struct PastTheLimit {
+  const char* name;
+  std::string tail;           // what follows 70,000 bytes of good rows
+  std::function<void()> script;
+  uint16_t status;
+};
+
+TEST_F(LoaderTest, AFileOverTheCountLimitIsReadToItsEndBeforeItIsJudged) {
+  const std::string row = "T\tA\t\t\t1\t" + std::string(100, 'x') + "\r\n";
   std::string body;
   while (body.size() <= 70000) body += row;
-  fake::InstallDictionaryFile(body + std::string(1 << 20, '\n'));
+  std::string filler;  // 1 MiB of well-formed rows
+  while (filler.size() < (1u << 20)) filler += row;
+  const std::size_t past_the_limit = body.size() + 10 * row.size();
+  const std::vector<PastTheLimit> cases = {
+      {"read cleanly to its end", Seal(filler), [] {}, TAB_ERR_CHECKSUM},
+      {"a line of 600 characters", filler + "T\tA\t\t\t3\t" + std::string(600, 'y') + "\r\n", [] {},
+       TAB_ERR_LINE_TOO_LONG},
+      {"a line with too few tabs", filler + "T\tA\t\t\r\n" + row, [] {}, TAB_ERR_READ},
+      {"a blank line", filler + "\r\n" + row, [] {}, TAB_ERR_READ},
+      {"a read error", Seal(filler), [past_the_limit] { fake::FailByteReadAt(past_the_limit); }, TAB_ERR_READ},
+      {"the second open fails", Seal(filler), [] { fake::FailOpen(2); }, TAB_ERR_FILE_OPEN},
+      {"the second reading fails", Seal(filler), [] { fake::FailBlockRead(1); }, TAB_ERR_READ},
+  };
+  for (const PastTheLimit& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::StartFresh();
+    fake::InstallDictionaryFile(body + c.tail);
+    c.script();
+    ASSERT_EQ(EnsureLoaded(), TAB_OK);
+    EXPECT_EQ(SourceStatus(), c.status);
+    EXPECT_EQ(TableNames(), kBuiltInTables);
+    EXPECT_EQ(fake::OpenStreamCount(), 0);
+  }
+
+  // What is read past the limit is judged but not stored: 1 MiB more of rows
+  // takes not one allocation more.
+  test_support::StartFresh();
+  fake::InstallDictionaryFile(Seal(body));
   ASSERT_EQ(EnsureLoaded(), TAB_OK);
-  EXPECT_EQ(SourceStatus(), TAB_ERR_CHECKSUM);
-  EXPECT_EQ(fake::OpenCount(), 1) << "no verification was attempted";
+  ASSERT_EQ(SourceStatus(), TAB_ERR_CHECKSUM);
+  const int allocations = fake::AllocationCount();
+  test_support::StartFresh();
+  fake::InstallDictionaryFile(body + Seal(filler));
+  ASSERT_EQ(EnsureLoaded(), TAB_OK);
+  ASSERT_EQ(SourceStatus(), TAB_ERR_CHECKSUM);
+  EXPECT_EQ(fake::AllocationCount(), allocations);
+  EXPECT_EQ(fake::OpenCount(), 2) << "the file is read to its end and opened again, as any other";
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "api/table_search.h"
-#include "dictionary/line_reader.h"
 #include "dictionary/loader.h"
+#include "dictionary/text_format.h"
 #include "kortab.h"
 
 using namespace kortab;

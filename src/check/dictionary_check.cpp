@@ -7,15 +7,13 @@
 #include "dictionary/char_source.h"
 #include "dictionary/loader.h"
 #include "dictionary/store.h"
+#include "dictionary/text_format.h"
 #include "kortab.h"
 #include "platform/platform.h"
 
 namespace kortab {
 
 namespace {
-
-constexpr unsigned char kLineFeed = 10;
-constexpr int kLabelPrefixLength = 8;  // "SHA-1 : ", which the comparison skips
 
 uint16_t Conclude(DictionaryCheck* check, CheckFault fault, uint16_t status) {
   check->fault = fault;
@@ -87,17 +85,16 @@ uint16_t ReadRows(const char* path, platform::Stream* stream, DictionaryStore* s
   check->digested_bytes = progress.digest_byte_count;
   switch (result) {
     case TAB_END_OF_DATA:
-      return TAB_OK;
+      if (progress.over_limit_row == 0) return TAB_OK;
+      check->line = progress.over_limit_row;
+      check->digested_bytes = progress.over_limit_count;
+      return Conclude(check, CheckFault::kTooLarge, TAB_ERR_CHECKSUM);
     case TAB_ERR_MEMORY:
       return Conclude(check, CheckFault::kOutOfMemory, result);
     case TAB_ERR_LINE_TOO_LONG:
       check->line = progress.rows + 1;
       MeasureLine(path, check->line, check);
       return Conclude(check, CheckFault::kLineTooLong, result);
-    case TAB_ERR_CHECKSUM:
-      // The last row stored is the one that took the count past the limit.
-      check->line = progress.rows;
-      return Conclude(check, CheckFault::kTooLarge, result);
     default:
       check->line = progress.rows + 1;
       return Conclude(check, RefusedRecordFault(progress.record_fault), result);
@@ -120,14 +117,16 @@ uint16_t Verify(const char* path, const DictionaryStore* store, DictionaryCheck*
   if (label != nullptr) {
     std::strncpy(check->checksum_label, label, sizeof check->checksum_label - 1);
   }
-  if (MatchChecksum(store, check->digest, kDigestSize)) return Conclude(check, CheckFault::kNone, TAB_OK);
-
-  if (label == nullptr) {
-    check->unterminated_last_line = EndsInsideALine(path);
-    return Conclude(check, CheckFault::kNoChecksumRow, TAB_ERR_CHECKSUM);
-  }
-  if (std::strlen(label) < kLabelPrefixLength) {
-    return Conclude(check, CheckFault::kShortChecksumLabel, TAB_ERR_CHECKSUM);
+  switch (MatchChecksum(label, check->digest, kDigestSize)) {
+    case ChecksumMatch::kMatches:
+      return Conclude(check, CheckFault::kNone, TAB_OK);
+    case ChecksumMatch::kNoRow:
+      check->unterminated_last_line = EndsInsideALine(path);
+      return Conclude(check, CheckFault::kNoChecksumRow, TAB_ERR_CHECKSUM);
+    case ChecksumMatch::kShortLabel:
+      return Conclude(check, CheckFault::kShortChecksumLabel, TAB_ERR_CHECKSUM);
+    case ChecksumMatch::kDifferentDigest:
+      break;
   }
   return Conclude(check, CheckFault::kDigestMismatch, TAB_ERR_CHECKSUM);
 }

@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-#include "dictionary/line_reader.h"
+#include "dictionary/text_format.h"
+#include "dictionary/verification.h"
 #include "integrity/checksum.h"
 
 namespace kortab {

@@ -7,9 +7,6 @@
 namespace kortab {
 
 namespace {
-constexpr unsigned char kTab = 9;
-constexpr unsigned char kLineFeed = 10;
-constexpr unsigned char kCarriageReturn = 13;
 // The tab that ends the declared label length is the fifth; inside that field
 // nothing is stored.
 constexpr uint16_t kDeclaredLengthField = 4;

@@ -1,21 +1,12 @@
-// The dictionary text format: one line, one row of tab-separated fields
-// (table, code, key2, key3, declared label length, label).
+// The line reader: one line of the dictionary text into one record.
 #pragma once
 
 #include <cstdint>
 
 #include "dictionary/char_source.h"
+#include "dictionary/text_format.h"
 
 namespace kortab {
-
-// A line holds at most this many characters, line end included; the record of
-// its five stored fields with their NULs never needs more.
-constexpr uint16_t kMaxLineLength = 521;
-constexpr uint16_t kLineRecordSize = 521;
-
-// The code of the row that carries the digest, and the fields of a record.
-inline constexpr char kChecksumCode[] = "Checksum";
-constexpr int kRecordFields = 5;
 
 // Reads one line into `record` as table, code, key2, key3 and label, each ended
 // by a NUL, and sets `length` to the bytes written. Unless its code is

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "dictionary/line_reader.h"
+#include "dictionary/text_format.h"
 #include "kortab.h"
 #include "platform/platform.h"
 
@@ -72,17 +72,19 @@ bool CountsWithCurrentTable(const DictionaryStore* store, const char* table_name
 
 uint16_t StartStore(DictionaryStore* store) { return TakePoolBlock(store); }
 
+uint16_t JudgeRecord(const char* record, uint16_t length, RecordFault* fault) {
+  RowNode probe{};
+  bool complete = AssignFields(&probe, record, length);
+  if (fault != nullptr) *fault = complete ? RecordFault::kNone : RecordFault::kTooFewFields;
+  return complete ? TAB_OK : TAB_ERR_READ;
+}
+
 uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
                    RecordFault* fault) {
   RecordFault unused;
   if (fault == nullptr) fault = &unused;
-  *fault = RecordFault::kNone;
-
-  RowNode probe{};
-  if (!AssignFields(&probe, record, length)) {
-    *fault = RecordFault::kTooFewFields;
-    return TAB_ERR_READ;
-  }
+  uint16_t result = JudgeRecord(record, length, fault);
+  if (result != TAB_OK) return result;
 
   // Check the store's limits before anything is taken, so a refused record
   // leaves the store as it was.
@@ -97,7 +99,7 @@ uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
   }
 
   char* copy = nullptr;
-  uint16_t result = ReservePoolSpace(store, length, &copy);
+  result = ReservePoolSpace(store, length, &copy);
   if (result == TAB_ERR_READ) *fault = RecordFault::kPoolFull;
   if (result != TAB_OK) return result;
 
@@ -153,6 +155,11 @@ const RowNode* FindRowByCode(const DictionaryStore* store, const char* code) {
     }
   }
   return nullptr;
+}
+
+const char* FindChecksumLabel(const DictionaryStore* store) {
+  const RowNode* row = FindRowByCode(store, kChecksumCode);
+  return row != nullptr ? row->label : nullptr;
 }
 
 }  // namespace kortab
