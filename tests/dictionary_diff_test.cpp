@@ -74,7 +74,7 @@ TEST(Diff, FindsWhatALabelQueryWouldAnswerDifferently) {
   const std::vector<Case> cases = {
       {"the same text", text, text, {}},
       {"another Checksum row and declared lengths", text,
-       Edited(Edited("\t10\tAssistant ", "\t99\tAssistant "), "SHA-1 : 7F", "SHA-1 : 00"), {}},
+       Edited(Edited("\t10\tAssistant ", "\t99\tAssistant "), "SHA-1 : ", "SHA-1 : 00"), {}},
       {"a label", text, Edited("DA\t\t\t10\tAssistant ", "DA\t\t\t10\tAssistante"),
        {"~table G05", "~DA|| Assistant  > Assistante"}},
       {"a row added and one removed", text,
