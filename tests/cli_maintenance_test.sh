@@ -27,7 +27,7 @@ expect_out() { grep -qF -- "$1" <<<"$out" || fail "$2: output lacks \"$1\"; outp
 expect_same() { cmp -s "$1" "$2" || fail "$3: $1 differs from $2"; }
 no_leftovers() {
   local extra
-  extra=$(ls -A | grep -F .sealing)
+  extra=$(ls -A | grep -F .kortab-new)
   [ -z "$extra" ] || fail "$1: temporary files left: $extra"
 }
 sha1_upper() { sha1sum | cut -c1-40 | tr a-f A-F; }

@@ -2,6 +2,7 @@
 
 #include "dictionary/char_source.h"
 #include "dictionary/line_reader.h"
+#include "dictionary/text_format.h"
 #include "kortab.h"
 
 namespace kortab {
@@ -48,11 +49,10 @@ bool CutLines(std::string_view text, std::vector<LineSpan>* lines, std::size_t* 
 }  // namespace
 
 std::string HexDigest(const unsigned char* digest) {
-  static const char kDigits[] = "0123456789ABCDEF";
   std::string text;
-  for (int k = 0; k < 20; ++k) {
-    text.push_back(kDigits[digest[k] >> 4]);
-    text.push_back(kDigits[digest[k] & 0x0F]);
+  for (uint16_t k = 0; k < kDigestSize; ++k) {
+    text.push_back(kHexDigits[digest[k] >> 4]);
+    text.push_back(kHexDigits[digest[k] & 0x0F]);
   }
   return text;
 }

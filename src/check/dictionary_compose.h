@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "check/dictionary_source.h"
+#include "integrity/checksum.h"
 
 namespace kortab {
-
-inline constexpr char kChecksumLabelPrefix[] = "SHA-1 : ";
 
 // `digest` (20 bytes) as 40 uppercase hexadecimal digits.
 std::string HexDigest(const unsigned char* digest);

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "api/table_search.h"
-#include "dictionary/line_reader.h"
+#include "dictionary/text_format.h"
 #include "kortab.h"
 
 namespace kortab {

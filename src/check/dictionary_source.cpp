@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "check/windows_1252.h"
-#include "dictionary/line_reader.h"
+#include "dictionary/text_format.h"
 
 namespace kortab {
 

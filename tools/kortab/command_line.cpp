@@ -111,6 +111,9 @@ int Run(const std::vector<std::string>& arguments) {
   AddRowsCommand(&line);
   AddCheckCommand(&line);
   AddSealCommand(&line);
+  AddExportCommand(&line);
+  AddBuildCommand(&line);
+  AddDiffCommand(&line);
 
   const std::string word = CommandWord(arguments);
   const bool asks_help = std::find(arguments.begin(), arguments.end(), "--help") != arguments.end() ||

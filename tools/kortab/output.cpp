@@ -64,6 +64,8 @@ void PrintJson(const Json& document) {
   NoteOutputResult(std::fwrite(text.data(), 1, text.size(), stdout) == text.size());
 }
 
+void Annotate(const std::string& finding) { std::fprintf(stderr, "%s\n", finding.c_str()); }
+
 void Diagnose(const std::string& message) { std::fprintf(stderr, "kortab: %s\n", message.c_str()); }
 
 int FinishOutput(int exit_status) {

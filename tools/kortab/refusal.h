@@ -9,11 +9,6 @@
 
 namespace kortab_cli {
 
-inline constexpr char kLabelPrefix[] = "SHA-1 : ";
-
-// The 40 uppercase hexadecimal digits of a SHA-1 digest.
-std::string HexDigest(const unsigned char* digest);
-
 // The reason the library refuses the file, as lines of plain text in UTF-8.
 std::vector<std::string> DescribeRefusal(const kortab::DictionaryCheck& check, bool raw);
 
