@@ -132,7 +132,7 @@ void PrintText(const DiffOptions& options, const DictionaryDifference& differenc
     Print("%s and %s: the same content\n", options.old_path.c_str(), options.new_path.c_str());
     return;
   }
-  Print("%s and %s differ: %lu tables added, %lu removed, %lu changed; %lu rows added, %lu removed, %lu changed\n",
+  Print("%s and %s differ: tables %lu added, %lu removed, %lu changed; rows %lu added, %lu removed, %lu changed\n",
         options.old_path.c_str(), options.new_path.c_str(), counts[0][0], counts[0][1], counts[0][2], counts[1][0],
         counts[1][1], counts[1][2]);
 }

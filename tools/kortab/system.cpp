@@ -182,9 +182,12 @@ DWORD LinkCount(const std::string& path) {
 ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement* replacement,
                                 std::string* message) {
   *replacement = Replacement{};
-  replacement->target = path;
   replacement->handle = INVALID_HANDLE_VALUE;
-  DWORD attributes = GetFileAttributesW(ToWide(path, CP_UTF8).c_str());
+  // The full path: ReplaceFileW and the temporary name both want one.
+  wchar_t full[32768];
+  DWORD length = GetFullPathNameW(ToWide(path, CP_UTF8).c_str(), 32768, full, nullptr);
+  replacement->target = length > 0 && length < 32768 ? FromWide(full, CP_UTF8) : path;
+  DWORD attributes = GetFileAttributesW(ToWide(replacement->target, CP_UTF8).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) {
