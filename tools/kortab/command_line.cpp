@@ -103,6 +103,9 @@ int Run(const std::vector<std::string>& arguments) {
   CLI::Option* json = line.app.add_flag("--json", line.options.json);
   raw->excludes(json);
   line.app.require_subcommand(0, 1);
+  // Options are written "--name" on every system: an argument such as
+  // "/srv/DICO-FR.KOR" is a file name, not a Windows-style option.
+  line.app.allow_windows_style_options(false);
 
   AddVersionCommand(&line);
   AddTablesCommand(&line);
