@@ -44,12 +44,9 @@ if(WIN32)
   kortab_version_resource(kortab_cli kortab.exe VFT_APP
     "The dictionary's tables from the command line")
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    kortab_windows_package(win64 i386:x86-64 "${PROJECT_SOURCE_DIR}/src/api/kortab.def")
+    kortab_windows_package(win64 i386:x86-64 "${KORTAB_DEF}")
   endif()
 else()
-  set_target_properties(kortab PROPERTIES
-    VERSION "${PROJECT_VERSION}"
-    SOVERSION "${PROJECT_VERSION_MAJOR}")
   # The installed client finds the library beside it, wherever the tree is
   # unpacked.
   set_target_properties(kortab_cli PROPERTIES

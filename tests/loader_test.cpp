@@ -8,6 +8,8 @@
 
 #include "fakes/fake_platform.h"
 #include "kortab.h"
+#include "support/fault_sweep.h"
+#include "support/fixtures.h"
 #include "support/library_state.h"
 #include "support/seal.h"
 
@@ -15,24 +17,16 @@ namespace kortab {
 namespace {
 
 using test_support::BuiltInText;
+using test_support::kBuiltInAreas;
+using test_support::kBuiltInTables;
 using test_support::Seal;
+using test_support::TableNames;
 
 class LoaderTest : public ::testing::Test {
  protected:
   void SetUp() override { test_support::StartFresh(); }
   void TearDown() override { test_support::StartFresh(); }
-
-  static std::vector<std::string> TableNames() {
-    std::vector<std::string> names;
-    for (uint16_t t = 0; t < g_store.table_count; ++t) names.emplace_back(g_store.directory[t].name);
-    return names;
-  }
 };
-
-const std::vector<std::string> kBuiltInTables = {
-    "NOM_TABLE", "NOM_CHAMP", "G00", "G01", "G02", "G03", "G04", "G05", "G06", "G07",
-    "G08", "G09", "G11", "G12", "G13", "G14", "G15", "G16", "G17", "G18",
-    "G19", "G20", "G21", "G100", "G101", "G102", "G103", "G104", "G999"};
 
 TEST_F(LoaderTest, WithoutAFileTheBuiltInTablesLoadInTheirOrder) {
   ASSERT_EQ(EnsureLoaded(), TAB_OK);
@@ -48,7 +42,7 @@ TEST_F(LoaderTest, WithoutAFileTheBuiltInTablesLoadInTheirOrder) {
   for (uint16_t t = 0; t < g_store.table_count; ++t) rows += g_store.directory[t].row_count;
   EXPECT_EQ(rows, 734);
   // One block and one node per row.
-  EXPECT_EQ(fake::OutstandingAllocations(), 1 + 734);
+  EXPECT_EQ(fake::OutstandingAllocations(), kBuiltInAreas);
 }
 
 TEST_F(LoaderTest, LaterCallsOnlyRead) {
@@ -63,18 +57,20 @@ TEST_F(LoaderTest, LaterCallsOnlyRead) {
 }
 
 TEST_F(LoaderTest, EveryFailingAllocationOfABuiltInLoadFailsCleanlyAndIsRetried) {
-  ASSERT_EQ(EnsureLoaded(), TAB_OK);
-  const int allocations = fake::AllocationCount();
-  for (int k = 1; k <= allocations; ++k) {
-    test_support::StartFresh();
-    fake::FailAllocation(k);
-    ASSERT_EQ(EnsureLoaded(), TAB_ERR_MEMORY) << k;
-    EXPECT_EQ(fake::OutstandingAllocations(), 0) << k;
-    EXPECT_EQ(g_load_state.load(), kNotLoaded) << k;
-    EXPECT_EQ(g_store.table_count, 0) << k;
-    ASSERT_EQ(EnsureLoaded(), TAB_OK) << k;
-    EXPECT_EQ(TableNames(), kBuiltInTables) << k;
-  }
+  test_support::SweepFailingAllocations({
+      .clean_run = [] { ASSERT_EQ(EnsureLoaded(), TAB_OK); },
+      .failed =
+          [](int) {
+            ASSERT_EQ(EnsureLoaded(), TAB_ERR_MEMORY);
+            EXPECT_EQ(g_load_state.load(), kNotLoaded);
+            EXPECT_EQ(g_store.table_count, 0);
+          },
+      .retried =
+          [](int) {
+            ASSERT_EQ(EnsureLoaded(), TAB_OK);
+            EXPECT_EQ(TableNames(), kBuiltInTables);
+          },
+  });
 }
 
 TEST_F(LoaderTest, AVerifiedFileLoadsWithStatusZeroAndIsClosed) {
@@ -100,7 +96,7 @@ TEST_P(FileFaults, FallBackToTheBuiltInTablesWithTheFault) {
   EXPECT_EQ(SourceStatus(), GetParam().status);
   EXPECT_EQ(TableNames(), kBuiltInTables);
   EXPECT_EQ(fake::OpenStreamCount(), 0);
-  EXPECT_EQ(fake::OutstandingAllocations(), 1 + 734) << "the file's rows were released";
+  EXPECT_EQ(fake::OutstandingAllocations(), kBuiltInAreas) << "the file's rows were released";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,22 +118,19 @@ TEST_F(LoaderTest, AReadErrorFallsBackWithStatusSix) {
 }
 
 TEST_F(LoaderTest, AMemoryFailureDuringAFileLoadIsRetriedFromTheFile) {
-  std::string file = Seal("NOM_TABLE\tNOM_TABLE\t\t\t6\tTables\r\n");
-  fake::InstallDictionaryFile(file);
-  ASSERT_EQ(EnsureLoaded(), TAB_OK);
-  const int allocations = fake::AllocationCount();
-  for (int k = 1; k <= allocations; ++k) {
-    test_support::StartFresh();
-    fake::InstallDictionaryFile(file);
-    fake::FailAllocation(k);
-    ASSERT_EQ(EnsureLoaded(), TAB_ERR_MEMORY) << k;
-    EXPECT_EQ(fake::OutstandingAllocations(), 0) << k;
-    EXPECT_EQ(fake::OpenStreamCount(), 0) << k;
-    int opens = fake::OpenCount();
-    ASSERT_EQ(EnsureLoaded(), TAB_OK) << k;
-    EXPECT_GT(fake::OpenCount(), opens) << k;
-    EXPECT_EQ(SourceStatus(), TAB_OK) << k;
-  }
+  const std::string file = Seal("NOM_TABLE\tNOM_TABLE\t\t\t6\tTables\r\n");
+  test_support::SweepFailingAllocations({
+      .arrange = [&file] { fake::InstallDictionaryFile(file); },
+      .clean_run = [] { ASSERT_EQ(EnsureLoaded(), TAB_OK); },
+      .failed = [](int) { ASSERT_EQ(EnsureLoaded(), TAB_ERR_MEMORY); },
+      .retried =
+          [](int) {
+            int opens = fake::OpenCount();
+            ASSERT_EQ(EnsureLoaded(), TAB_OK);
+            EXPECT_GT(fake::OpenCount(), opens);
+            EXPECT_EQ(SourceStatus(), TAB_OK);
+          },
+  });
 }
 
 TEST_F(LoaderTest, AMemoryFailureAfterAFallbackKeepsTheFaultAndRetriesTheFileFirst) {

@@ -13,6 +13,7 @@
 #include "dictionary/builtin_dictionary.h"
 #include "fakes/fake_platform.h"
 #include "kortab.h"
+#include "support/fixtures.h"
 #include "support/library_state.h"
 
 namespace kortab {
@@ -24,19 +25,7 @@ extern const std::size_t kBuiltInDictionaryLength = sizeof kBuiltInDictionary - 
 
 namespace {
 
-struct Answer {
-  uint16_t result = 0xFFFF;
-  uint16_t status = 0xFFFF;
-};
-
-Answer AskForTheMetaTable() {
-  char table[] = "NOM_TABLE", code[] = "NOM_TABLE", key2[] = "", key3[] = "";
-  char label[KORTAB_TEXT_SIZE];
-  Answer answer;
-  uint16_t length = 0;
-  answer.result = KORTAB_LectureLibelle(&answer.status, table, code, key2, key3, &length, label);
-  return answer;
-}
+test_support::LabelAnswer AskForTheMetaTable() { return test_support::AskLabel("NOM_TABLE", "NOM_TABLE"); }
 
 class FaultyBuiltInText : public ::testing::Test {
  protected:
@@ -50,7 +39,7 @@ TEST_F(FaultyBuiltInText, LeavesAnEmptyStoreLoadedThatNothingWritesAfterwards) {
   constexpr int kLate = 8;    // queries that come once the load is published, without the lock
   std::atomic<int> ready{0};
   std::atomic<bool> go{false};
-  std::vector<Answer> answers(kRacing + kLate);
+  std::vector<test_support::LabelAnswer> answers(kRacing + kLate);
   std::vector<std::thread> threads;
   for (int i = 0; i < kRacing + kLate; ++i) {
     threads.emplace_back([&, i] {

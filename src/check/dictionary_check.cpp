@@ -26,7 +26,7 @@ uint16_t Conclude(DictionaryCheck* check, CheckFault fault, uint16_t status) {
 // long it is.
 void MeasureLine(const char* path, uint32_t line, DictionaryCheck* check) {
   check->line_length = kMaxLineLength + 1u;
-  platform::Stream* stream = platform::OpenStream(path, "rb");
+  platform::Stream* stream = platform::OpenNamedStream(path, "rb");
   if (stream == nullptr) return;
   uint32_t current = 1;
   uint32_t length = 0;
@@ -46,7 +46,7 @@ void MeasureLine(const char* path, uint32_t line, DictionaryCheck* check) {
 // Whether bytes follow the file's last line feed: the line reader drops them,
 // so a Checksum line without its line end is no row.
 bool EndsInsideALine(const char* path) {
-  platform::Stream* stream = platform::OpenStream(path, "rb");
+  platform::Stream* stream = platform::OpenNamedStream(path, "rb");
   if (stream == nullptr) return false;
   unsigned char buffer[kDigestChunkSize];
   std::size_t total = 0;
@@ -104,7 +104,7 @@ uint16_t ReadRows(const char* path, platform::Stream* stream, DictionaryStore* s
 // The verification: a second reading digests the first N bytes, and the first
 // Checksum row's label must carry that digest.
 uint16_t Verify(const char* path, const DictionaryStore* store, DictionaryCheck* check) {
-  platform::Stream* stream = platform::OpenStream(path, "rb");
+  platform::Stream* stream = platform::OpenNamedStream(path, "rb");
   if (stream == nullptr) return Conclude(check, CheckFault::kCannotOpen, TAB_ERR_FILE_OPEN);
   uint16_t result = DigestStreamPrefix(stream, check->digested_bytes, check->digest);
   uint16_t closed = platform::CloseStream(stream) == 0 ? TAB_OK : TAB_ERR_READ;
@@ -145,6 +145,17 @@ bool IsFaultOfFile(CheckFault fault) {
   }
 }
 
+uint16_t LoadCandidateFile(const char* path, DictionaryStore* store, DictionaryCheck* check) {
+  *check = DictionaryCheck{};
+  platform::Stream* stream = platform::OpenNamedStream(path, "rb");
+  if (stream == nullptr) return Conclude(check, CheckFault::kCannotOpen, TAB_ERR_FILE_OPEN);
+  uint16_t result = ReadRows(path, stream, store, check);
+  // As for the loader, a failed close of the first reading does not matter.
+  platform::CloseStream(stream);
+  if (result == TAB_OK) result = Verify(path, store, check);
+  return result;
+}
+
 uint16_t CheckDictionaryFile(const char* path, DictionaryCheck* check) {
   *check = DictionaryCheck{};
 
@@ -154,18 +165,7 @@ uint16_t CheckDictionaryFile(const char* path, DictionaryCheck* check) {
     return Conclude(check, CheckFault::kOutOfMemory, TAB_ERR_MEMORY);
   }
   std::memset(static_cast<void*>(store), 0, sizeof(DictionaryStore));
-
-  uint16_t result;
-  platform::Stream* stream = platform::OpenStream(path, "rb");
-  if (stream == nullptr) {
-    result = Conclude(check, CheckFault::kCannotOpen, TAB_ERR_FILE_OPEN);
-  } else {
-    result = ReadRows(path, stream, store, check);
-    // As for the loader, a failed close of the first reading does not matter.
-    platform::CloseStream(stream);
-    if (result == TAB_OK) result = Verify(path, store, check);
-  }
-
+  uint16_t result = LoadCandidateFile(path, store, check);
   ResetStore(store);
   ReleaseArea(&store);
   return result;

@@ -251,6 +251,8 @@ Stream* OpenStream(const char* path, const char* mode) {
   return new Stream{found->second};
 }
 
+Stream* OpenNamedStream(const char* utf8_path, const char* mode) { return OpenStream(utf8_path, mode); }
+
 int ReadStreamByte(Stream* stream) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (g_state.fail_byte_at && stream->position == *g_state.fail_byte_at) {

@@ -102,6 +102,9 @@ void AddBuildCommand(CommandLine* line) {
   CLI::App* command = AddCommand(line, "build", "SOURCE -o FILE [--strict] [--force]",
                                  "the dictionary file FILE from its editable source, sealed",
                                  [line, options] {
+                                   if (!line->options.file.empty()) {
+                                     return UsageError("--file is for the queries; build names its files itself");
+                                   }
                                    if (line->options.json) return UsageError("--json is not available for build");
                                    return Build(line->options, *options);
                                  });

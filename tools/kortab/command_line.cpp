@@ -20,6 +20,8 @@ struct HelpLine {
 constexpr HelpLine kGlobalOptions[] = {
     {"--raw", "print texts as the dictionary's Windows-1252 bytes (default: UTF-8)"},
     {"--json", "print one JSON document, texts in UTF-8 (not with --raw)"},
+    {"--file FILE", "answer version, tables, info, label and rows from FILE, read and verified as "
+                    "the library reads its dictionary file"},
     {"--help", "show this text"},
     {"--version", "show the client's version"},
     {"--", "end the options: every later argument is a command's argument"},
@@ -30,7 +32,7 @@ void PrintColumns(const std::string& left, const std::string& right) {
 }
 
 void PrintHelp(const CommandLine& line) {
-  Print("Usage: kortab [--raw | --json] COMMAND [ARGUMENTS]\n\nCommands:\n");
+  Print("Usage: kortab [--raw | --json] [--file FILE] COMMAND [ARGUMENTS]\n\nCommands:\n");
   for (const CommandLine::Command& command : line.commands) {
     std::string left = command.parser->get_name();
     if (!command.synopsis.empty()) left += " " + command.synopsis;
@@ -102,6 +104,7 @@ int Run(const std::vector<std::string>& arguments) {
   CLI::Option* raw = line.app.add_flag("--raw", line.options.raw);
   CLI::Option* json = line.app.add_flag("--json", line.options.json);
   raw->excludes(json);
+  line.app.add_option("--file", line.options.file);
   line.app.require_subcommand(0, 1);
   // Options are written "--name" on every system: an argument such as
   // "/srv/DICO-FR.KOR" is a file name, not a Windows-style option.

@@ -1,6 +1,12 @@
 #include "kortab/dictionary.h"
 
+#include <cstring>
+
+#include "api/store_queries.h"
+#include "api/table_search.h"
+#include "check/dictionary_check.h"
 #include "kortab/output.h"
+#include "kortab/refusal.h"
 
 namespace kortab_cli {
 
@@ -10,25 +16,82 @@ InputText::InputText(const std::string& text, bool raw) {
   bytes.push_back('\0');
 }
 
-uint16_t VersionTables(const Dictionary&, uint16_t* status, char* version, char* checksum,
-                       uint16_t* table_count) {
-  return KORTAB_VersionTables(status, version, checksum, table_count);
+Dictionary::~Dictionary() {
+  if (store == nullptr) return;
+  kortab::ResetStore(store);
+  kortab::ReleaseArea(&store);
 }
 
-uint16_t InfosSurTable(const Dictionary&, uint16_t* status, char* table, char* description,
-                       char* field_name, uint16_t* row_count, uint16_t* max_row_size) {
-  return KORTAB_InfosSurTable(status, table, description, field_name, row_count, max_row_size);
+int OpenDictionary(const GlobalOptions& options, Dictionary* dictionary) {
+  if (options.file.empty()) return kExitOk;
+  // The store is far too large for a stack.
+  if (kortab::AllocateArea(&dictionary->store, sizeof(kortab::DictionaryStore)) != TAB_OK) {
+    Diagnose("out of memory while reading " + options.file);
+    return kExitFailure;
+  }
+  std::memset(static_cast<void*>(dictionary->store), 0, sizeof(kortab::DictionaryStore));
+  kortab::DictionaryCheck check;
+  if (kortab::LoadCandidateFile(options.file.c_str(), dictionary->store, &check) == TAB_OK) {
+    return kExitOk;
+  }
+  if (!kortab::IsFaultOfFile(check.fault)) return ReportCannotExamine(options.file, check);
+  const Finding refusal = RefusalFinding(check);
+  Diagnose(FormatFinding(options.file, refusal));
+  const std::string message = options.file + " is refused (status " + std::to_string(check.status) +
+                              "): it gives no answers; kortab check " + options.file + " says more";
+  Diagnose(message);
+  if (options.json) {
+    PrintJson({{"error", message},
+               {"file", options.file},
+               {"status", check.status},
+               {"rule", refusal.rule},
+               {"reason", refusal.message}});
+  }
+  return kExitNotFound;
 }
 
-uint16_t LectureLibelle(const Dictionary&, uint16_t* status, char* table, char* code, char* key2,
-                        char* key3, uint16_t* label_length, char* label) {
-  return KORTAB_LectureLibelle(status, table, code, key2, key3, label_length, label);
+// A file named by --file was read and verified: its answers carry status 0,
+// as a client's would from that file in the coffre folder. The queries trim
+// their inputs as the exports do.
+uint16_t VersionTables(const Dictionary& dictionary, uint16_t* status, char* version,
+                       char* checksum, uint16_t* table_count) {
+  if (dictionary.store == nullptr) return KORTAB_VersionTables(status, version, checksum, table_count);
+  *status = TAB_OK;
+  return kortab::AnswerVersionTables(dictionary.store, version, checksum, table_count);
 }
 
-uint16_t LectureEnregistrement(const Dictionary&, uint16_t* status, char* table, uint16_t row,
-                               char* code, char* key2, char* key3, uint16_t* label_length,
-                               char* label) {
-  return KORTAB_LectureEnregistrement(status, table, row, code, key2, key3, label_length, label);
+uint16_t InfosSurTable(const Dictionary& dictionary, uint16_t* status, char* table,
+                       char* description, char* field_name, uint16_t* row_count,
+                       uint16_t* max_row_size) {
+  if (dictionary.store == nullptr) {
+    return KORTAB_InfosSurTable(status, table, description, field_name, row_count, max_row_size);
+  }
+  kortab::TrimTrailingSpaces(table);
+  *status = TAB_OK;
+  return kortab::AnswerInfosSurTable(dictionary.store, table, description, field_name, row_count,
+                                     max_row_size);
+}
+
+uint16_t LectureLibelle(const Dictionary& dictionary, uint16_t* status, char* table, char* code,
+                        char* key2, char* key3, uint16_t* label_length, char* label) {
+  if (dictionary.store == nullptr) {
+    return KORTAB_LectureLibelle(status, table, code, key2, key3, label_length, label);
+  }
+  for (char* text : {table, code, key2, key3}) kortab::TrimTrailingSpaces(text);
+  *status = TAB_OK;
+  return kortab::AnswerLectureLibelle(dictionary.store, table, code, key2, key3, label_length, label);
+}
+
+uint16_t LectureEnregistrement(const Dictionary& dictionary, uint16_t* status, char* table,
+                               uint16_t row, char* code, char* key2, char* key3,
+                               uint16_t* label_length, char* label) {
+  if (dictionary.store == nullptr) {
+    return KORTAB_LectureEnregistrement(status, table, row, code, key2, key3, label_length, label);
+  }
+  kortab::TrimTrailingSpaces(table);
+  *status = TAB_OK;
+  return kortab::AnswerLectureEnregistrement(dictionary.store, table, row, code, key2, key3,
+                                             label_length, label);
 }
 
 uint16_t ForEachRow(const Dictionary& dictionary, const char* table, uint16_t* status,

@@ -14,13 +14,28 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/store.h"
 #include "kortab.h"
 #include "kortab/command_line.h"
 
 namespace kortab_cli {
 
-// The dictionary a query asks: the installed one, through the exports.
-struct Dictionary {};
+// The dictionary the queries ask: the installed one through the exports, or,
+// with --file, a store of this program's own read from that file.
+struct Dictionary {
+  kortab::DictionaryStore* store = nullptr;  // null: the installed dictionary
+  Dictionary() = default;
+  Dictionary(const Dictionary&) = delete;
+  Dictionary& operator=(const Dictionary&) = delete;
+  ~Dictionary();  // empties and releases the store
+};
+
+// Chooses the dictionary for the options: the installed one, or the file that
+// --file names, read and verified exactly as the library reads its dictionary
+// file. A file the library would refuse gives no answers at all: the reason
+// goes to stderr (and a JSON document with --json), and the exit status to
+// end with is returned (1 refused, 3 cannot be read); kExitOk otherwise.
+int OpenDictionary(const GlobalOptions& options, Dictionary* dictionary);
 
 // A writable copy of an argument in the dictionary's encoding: the queries
 // trim their text inputs in place.

@@ -195,7 +195,12 @@ void AddDiffCommand(CommandLine* line) {
   auto options = std::make_shared<DiffOptions>();
   CLI::App* command = AddCommand(line, "diff", "OLD NEW",
                                  "what changed between two dictionary files or sources, as the queries see them",
-                                 [line, options] { return Diff(line->options, *options); });
+                                 [line, options] {
+                                   if (!line->options.file.empty()) {
+                                     return UsageError("--file is for the queries; diff names its files itself");
+                                   }
+                                   return Diff(line->options, *options);
+                                 });
   command->add_option("OLD", options->old_path)->required();
   command->add_option("NEW", options->new_path)->required();
 }

@@ -109,6 +109,9 @@ void AddExportCommand(CommandLine* line) {
   CLI::App* command = AddCommand(line, "export", "FILE [-o OUT] [--force]",
                                  "FILE as an editable UTF-8 source, on standard output or in OUT",
                                  [line, options] {
+                                   if (!line->options.file.empty()) {
+                                     return UsageError("--file is for the queries; export names its files itself");
+                                   }
                                    if (line->options.json) return UsageError("--json is not available for export");
                                    if (line->options.raw) return UsageError("--raw is not available for export");
                                    return Export(line->options, *options);

@@ -93,7 +93,7 @@ WriteOutcome WriteSealedFile(const std::string& path, const std::string& body, s
   // The digest of the bytes as they lie in the file, taken by the
   // verification's own reading.
   auto seal = [&](const std::string& temporary, std::string* row) {
-    kortab::platform::Stream* stream = kortab::platform::OpenStream(temporary.c_str(), "rb");
+    kortab::platform::Stream* stream = kortab::platform::OpenNamedStream(temporary.c_str(), "rb");
     uint16_t result = TAB_ERR_FILE_OPEN;
     if (stream != nullptr) {
       result = kortab::DigestStreamPrefix(stream, static_cast<uint32_t>(body.size()), digest);

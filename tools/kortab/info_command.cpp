@@ -9,6 +9,7 @@ namespace {
 
 int Info(const GlobalOptions& options, const std::string& table_name) {
   Dictionary dictionary;
+  if (int refused = OpenDictionary(options, &dictionary); refused != kExitOk) return refused;
   InputText table(table_name, options.raw);
   uint16_t status = 0, row_count = 0, max_row_size = 0;
   OutputText description, field_name;

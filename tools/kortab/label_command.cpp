@@ -13,6 +13,7 @@ struct LabelArguments {
 
 int Label(const GlobalOptions& options, const LabelArguments& arguments) {
   Dictionary dictionary;
+  if (int refused = OpenDictionary(options, &dictionary); refused != kExitOk) return refused;
   InputText table(arguments.table, options.raw), code(arguments.code, options.raw),
       key2(arguments.key2, options.raw), key3(arguments.key3, options.raw);
   uint16_t status = 0, label_length = 0;

@@ -1,9 +1,12 @@
 #include "kortab/refusal.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 
 #include "check/dictionary_compose.h"
+#include "check/dictionary_rules.h"
+
 #include "kortab/command_line.h"
 #include "kortab/output.h"
 #include "kortab/system.h"
@@ -159,6 +162,39 @@ int ReportCannotExamine(const std::string& path, const DictionaryCheck& check) {
     }
   }
   return kExitFailure;
+}
+
+namespace {
+
+// The line that a refusal points at.
+uint32_t RefusalLine(const DictionaryCheck& check) {
+  switch (check.fault) {
+    case CheckFault::kNoChecksumRow:
+      return std::max<uint32_t>(1, check.lines + (check.unterminated_last_line ? 1 : 0));
+    case CheckFault::kShortChecksumLabel:
+    case CheckFault::kDigestMismatch:
+      return check.checksum_line;
+    default:
+      return check.line;
+  }
+}
+
+}  // namespace
+
+Finding RefusalFinding(const DictionaryCheck& check) {
+  std::string message;
+  for (std::string part : DescribeRefusal(check, false)) {
+    // The lines line up their quotes when printed one under the other.
+    if (part.rfind("found:    ", 0) == 0) part.replace(0, 10, "found: ");
+    message += (message.empty() ? "" : "; ") + part;
+  }
+  if (MendedBySealing(check.fault)) message += "; kortab seal writes the Checksum row";
+  return Finding{RefusalLine(check), true, kortab::RefusalRule(check.fault), message};
+}
+
+std::string FormatFinding(const std::string& path, const Finding& finding) {
+  return path + ":" + std::to_string(finding.line) + ": " + (finding.error ? "error" : "warning") +
+         ": " + finding.message + " [" + finding.rule + "]";
 }
 
 bool MendedBySealing(CheckFault fault) {

@@ -2,6 +2,7 @@
 // file could not be looked at: shared by check and seal.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,20 @@ void PrintRefusal(const std::string& path, const char* lead, const kortab::Dicti
 
 // A check that could not look at the file: says why on stderr; exit status 3.
 int ReportCannotExamine(const std::string& path, const kortab::DictionaryCheck& check);
+
+// One finding of the check: FILE:LINE: error|warning: MESSAGE [rule].
+struct Finding {
+  uint32_t line;
+  bool error;
+  std::string rule;
+  std::string message;  // UTF-8
+};
+
+// The finding of the library's refusal: its line, rule and reason.
+Finding RefusalFinding(const kortab::DictionaryCheck& check);
+
+// The finding as one line, without its line feed.
+std::string FormatFinding(const std::string& path, const Finding& finding);
 
 // Whether writing the Checksum row mends the fault.
 bool MendedBySealing(kortab::CheckFault fault);

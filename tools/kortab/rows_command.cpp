@@ -9,6 +9,7 @@ namespace {
 
 int Rows(const GlobalOptions& options, const std::string& table_name) {
   Dictionary dictionary;
+  if (int refused = OpenDictionary(options, &dictionary); refused != kExitOk) return refused;
   InputText table(table_name, options.raw);
   uint16_t status = 0;
   nlohmann::json rows = Json::array();

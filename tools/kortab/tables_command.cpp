@@ -9,6 +9,7 @@ namespace {
 
 int Tables(const GlobalOptions& options) {
   Dictionary dictionary;
+  if (int refused = OpenDictionary(options, &dictionary); refused != kExitOk) return refused;
   uint16_t status = 0;
   nlohmann::json tables = Json::array();
   uint16_t result = ForEachRow(dictionary, "NOM_TABLE", &status, [&](const Row& row) {

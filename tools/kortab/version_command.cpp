@@ -10,6 +10,7 @@ namespace {
 
 int Version(const GlobalOptions& options) {
   Dictionary dictionary;
+  if (int refused = OpenDictionary(options, &dictionary); refused != kExitOk) return refused;
   uint16_t status = 0;
   uint16_t table_count = 0;
   OutputText version;
