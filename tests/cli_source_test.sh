@@ -129,8 +129,51 @@ expect_err "builtin.kor:1:1: error: not a dictionary source" "build of a diction
 { cat builtin.txt; for i in $(seq 1 3000); do printf 'G77\tA%d\t\t\txxxxxxxxxxxxxxxx\n' "$i"; done; } >large.txt
 run build large.txt -o target.kor
 expect_rc 1 "build too large"
-expect_err "large.txt:2030: error: the library would refuse the file built (status 18)" "build too large"
+expect_err "large.txt:2030: error: this row brings the bytes in front of the Checksum row to 65" "build too large"
+expect_err "[too-large]" "build too large"
 expect_same target.kor builtin.kor "build too large left its FILE"
+
+# build prints check's warnings at the source's lines, and --strict refuses them.
+sed 's/^G05\tDA\t/G05\tDa\t/' builtin.txt >duplicate.txt
+line=$(grep -n "$(printf '^G05\tDa\t')" duplicate.txt | sed -n '2s/:.*//p')
+first=$(grep -n "$(printf '^G05\tDa\t')" duplicate.txt | sed -n '1s/:.*//p')
+run build duplicate.txt -o duplicate.kor
+expect_rc 0 "build with a warning"
+expect_err "duplicate.txt:$line: warning: the same code \"Da\", key2 and key3 as line $first" "build with a warning"
+expect_err "[duplicate-row]" "build with a warning"
+cp builtin.kor target.kor
+run build --strict duplicate.txt -o target.kor
+expect_rc 1 "build --strict with a warning"
+expect_same target.kor builtin.kor "build --strict left its FILE"
+
+# Files that the library accepts but that are not in the form build writes:
+# check --strict refuses each of them, or export then build gives it back.
+body() { head -c -69 builtin.kor; }
+edge() {  # edge NAME SED-SCRIPT: the built-in body changed, then sealed
+  body | sed "$2" >"$1.kor"
+  "${client[@]}" seal "$1.kor" >/dev/null 2>&1
+}
+edge edge-label 's/\t20\tDistribution en gros\r$/\t20\tDistribution en Gros\r/'
+edge edge-zero 's/\t10\tAssistant \r$/\t010\tAssistant \r/'
+edge edge-plus 's/\t10\tAssistant \r$/\t+10\tAssistant \r/'
+edge edge-no-label-tab 's/^G05\tA\t\t\t22\tTitulaire de pharmacie\r$/G05\tA\t\t\t0\r/'
+edge edge-cr-inside 's/^G05\tA\t/G05\tA\r\t/'
+edge edge-extra 's/^G05\tA\t\(.*\)\r$/G05\tA\t\1\tmore\r/'
+edge edge-mixed 's/^G05\tA\t\(.*\)\r$/G05\tA\t\1/'
+{ cat builtin.kor; printf 'junk'; } >edge-unterminated.kor
+sed '$ s/SHA-1 : /sha-1 : /' builtin.kor >edge-prefix.kor
+sed '$ s/^G999\tChecksum\t\t/G999\tChecksum\tx\t/' builtin.kor >edge-keyed.kor
+sed '$ s/^G999\tChecksum/G05\tChecksum/' builtin.kor >edge-table.kor
+round_trips=0
+for file in edge-*.kor; do
+  run check --strict "$file"
+  [ "$rc" -eq 0 ] || continue
+  round_trips=$((round_trips + 1))
+  run export "$file" -o round.txt
+  run build round.txt -o round.kor
+  expect_same round.kor "$file" "check --strict accepts $file, so export then build"
+done
+[ "$round_trips" -eq 1 ] || fail "check --strict accepted $round_trips of the edge files, expected edge-label alone"
 
 # diff: dictionary files and sources alike, as the label queries see them.
 run diff builtin.kor builtin.txt

@@ -118,7 +118,7 @@ void AddCheckCommand(CommandLine* line) {
                  });
   command->add_flag("--strict", *strict);
   command->add_option("FILE", *file)->required();
-  DescribeCommandOption(line, "--strict", "check: refuse a file that raises any warning");
+  DescribeCommandOption(line, "--strict", "check, build: refuse a file that raises any warning");
 }
 
 }  // namespace kortab_cli
