@@ -8,6 +8,7 @@
 # Every file is named relative to WORK_FOLDER, which Wine sees as well.
 set -u
 
+here=$(cd "$(dirname "$0")" && pwd)
 work=$1
 dictionary=$2
 shift 2
@@ -17,23 +18,7 @@ mkdir -p "$work"
 cp "$dictionary" "$work/builtin.kor"
 cd "$work" || exit 1
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-# run ARGS...: sets $out (stdout), $err (stderr) and $rc.
-run() {
-  "${client[@]}" "$@" >run.out 2>run.err
-  rc=$?
-  out=$(cat run.out)
-  err=$(cat run.err)
-}
-expect_rc() { [ "$rc" -eq "$1" ] || fail "$2: exit status $rc, expected $1; stdout: $out; stderr: $err"; }
-expect_err() { grep -qF -- "$1" run.err || fail "$2: stderr lacks \"$1\": $err"; }
-expect_out() { grep -qF -- "$1" run.out || fail "$2: stdout lacks \"$1\": $out"; }
-expect_same() { cmp -s "$1" "$2" || fail "$3: $1 differs from $2"; }
+. "$here/support/cli_helpers.sh"
 
 # row TABLE CODE KEY2 KEY3 LABEL: one dictionary line, CR LF, the label's
 # length declared; the label may hold printf escapes for Windows-1252 bytes.
@@ -111,7 +96,7 @@ refusal() {  # refusal NAME SOURCE-TEXT EXPECTED-STDERR-PART
   expect_rc 1 "build $1"
   expect_err "$3" "build $1"
   expect_same target.kor builtin.kor "build $1 left its FILE"
-  [ -z "$(ls -A | grep -F .kortab-new)" ] || fail "build $1: temporary files left"
+  no_leftovers "build $1"
 }
 refusal latin1 'G05\tA\t\t\tfin\nG05\tB\t\t\tcaf\xe9\n' "latin1.txt:3:12: error: invalid UTF-8: byte 0xE9"
 refusal polish 'G05\tA\t\t\t\xc5\x81\xc3\xb3d\xc5\xba\n' "polish.txt:2:9: error: U+0141 "
@@ -203,9 +188,4 @@ run diff builtin.kor latin1.txt
 expect_rc 3 "diff with a broken source"
 expect_err "latin1.txt:3:12: error: invalid UTF-8" "diff with a broken source"
 
-if [ "$failures" -eq 0 ]; then
-  echo "cli_source_test: all cases passed"
-  exit 0
-fi
-echo "cli_source_test: $failures failures"
-exit 1
+finish cli_source_test

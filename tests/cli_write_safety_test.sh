@@ -7,6 +7,7 @@
 #   cli_write_safety_test.sh WORK_FOLDER DICTIONARY posix|windows KORTAB [ARGUMENTS...]
 set -u
 
+here=$(cd "$(dirname "$0")" && pwd)
 work=$1
 dictionary=$2
 platform=$3
@@ -19,26 +20,8 @@ cp "$dictionary" "$work/sealed.kor"
 cd "$work" || exit 1
 dictionary=sealed.kor
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-run() {
-  "${client[@]}" "$@" >run.out 2>run.err
-  rc=$?
-  out=$(cat run.out)
-  err=$(cat run.err)
-}
-expect_rc() { [ "$rc" -eq "$1" ] || fail "$2: exit status $rc, expected $1; stdout: $out; stderr: $err"; }
-expect_err() { grep -qF -- "$1" run.err || fail "$2: stderr lacks \"$1\": $err"; }
-expect_same() { cmp -s "$1" "$2" || fail "$3: $1 differs from $2"; }
+. "$here/support/cli_helpers.sh"
 expect_sealed() { cmp -s "$1" "$dictionary" || fail "$2: $1 is not the sealed dictionary"; }
-no_leftovers() {
-  local extra
-  extra=$(ls -A | grep -F .kortab-new | grep -vxF "$2")
-  [ -z "$extra" ] || fail "$1: temporary files left: $extra"
-}
 posix() { [ "$platform" = posix ]; }
 
 # A dictionary whose Checksum row is wrong: seal rewrites its last line.
@@ -56,8 +39,8 @@ expect_rc 0 "seal beside a planted name"
 expect_sealed planted.kor "seal beside a planted name"
 [ "$(cat victim)" = victim ] || fail "seal wrote through the planted link"
 [ -L planted.kor.kortab-new ] || fail "seal removed the planted link"
-no_leftovers "seal beside a planted name" planted.kor.kortab-new
 rm -f planted.kor.kortab-new victim
+no_leftovers "seal beside a planted name"
 
 # A read-only file is refused and left untouched; --force goes through.
 for command in seal build; do
@@ -74,7 +57,7 @@ for command in seal build; do
     [ "$(stat -c %a read-only.kor)" = 444 ] || fail "$command --force read-only: mode $(stat -c %a read-only.kor)"
   fi
   chmod 644 read-only.kor
-  no_leftovers "$command read-only" ""
+  no_leftovers "$command read-only"
 done
 
 # A symbolic link keeps pointing at its file, which is what is replaced.
@@ -143,7 +126,7 @@ if posix && [ "$(id -u)" -eq 0 ]; then
     expect_sealed "$runner/shared/root.kor" "seal --force, owner lost"
     [ "$(stat -c %U:%a "$runner/shared/root.kor")" = nobody:666 ] ||
       fail "seal --force: now $(stat -c %U:%a "$runner/shared/root.kor")"
-    [ -z "$(ls -A "$runner/shared" | grep -F .kortab-new)" ] || fail "seal keeping root's ownership: temporary file left"
+    no_leftovers "seal keeping root's ownership" "$runner/shared"
     client=("${saved[@]}")
     rm -rf "$runner"
   fi
@@ -156,9 +139,4 @@ if posix; then
   [ "$(stat -c %a new.kor)" = 640 ] || fail "build a new file under umask 027: mode $(stat -c %a new.kor)"
 fi
 
-if [ "$failures" -eq 0 ]; then
-  echo "cli_write_safety_test: all cases passed"
-  exit 0
-fi
-echo "cli_write_safety_test: $failures failures"
-exit 1
+finish cli_write_safety_test

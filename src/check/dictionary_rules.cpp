@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "api/table_search.h"
+#include "check/windows_1252.h"
 #include "dictionary/char_source.h"
 #include "dictionary/line_reader.h"
 #include "dictionary/text_format.h"
@@ -106,10 +107,6 @@ std::vector<Line> CutLines(const unsigned char* text, std::size_t size, std::siz
   }
 }
 
-bool IsUndefinedByte(unsigned char c) {
-  return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
-}
-
 // The length of a well-formed UTF-8 multi-byte sequence at `p`, or 0.
 std::size_t Utf8SequenceAt(const unsigned char* p, std::size_t available) {
   std::size_t length = p[0] >= 0xC2 && p[0] <= 0xDF ? 2 : p[0] >= 0xE0 && p[0] <= 0xEF ? 3
@@ -159,7 +156,7 @@ void CheckBytes(const unsigned char* text, const Line& line, Collector* out) {
                : c == kCarriageReturn ? "a carriage return inside a field, which the library drops"
                                       : "control byte " + Hex(c) + " inside a field");
     }
-    if (!undefined && IsUndefinedByte(c)) {
+    if (!undefined && IsUndefinedWindows1252(c)) {
       undefined = true;
       out->Add(line.number, "undefined-byte",
                "byte " + Hex(c) + ", which Windows-1252 leaves undefined");

@@ -8,11 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <algorithm>
-
 #include "check/dictionary_check.h"
 #include "check/dictionary_compose.h"
-#include "check/dictionary_rules.h"
 #include "check/dictionary_source.h"
 #include "dictionary/text_format.h"
 #include "kortab/command_line.h"
@@ -115,13 +112,7 @@ int Build(const BuildOptions& options) {
       Diagnose(reason);
       return false;
     }
-    for (const kortab::RuleFinding& warning :
-         kortab::FindWarnings(reinterpret_cast<const unsigned char*>(built.data()), built.size())) {
-      findings.push_back(Finding{warning.line, false, warning.rule, ToUtf8(warning.message)});
-      ++warnings;
-    }
-    std::stable_sort(findings.begin(), findings.end(),
-                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    warnings = AddWarnings(built, &findings);
     for (Finding& finding : findings) {
       finding.line = SourceLine(rows, finding.line);
       finding.message = WithSourceLines(rows, finding.message);

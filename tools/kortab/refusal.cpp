@@ -192,6 +192,18 @@ Finding RefusalFinding(const DictionaryCheck& check) {
   return Finding{RefusalLine(check), true, kortab::RefusalRule(check.fault), message};
 }
 
+std::size_t AddWarnings(const std::string& bytes, std::vector<Finding>* findings) {
+  std::size_t warnings = 0;
+  for (const kortab::RuleFinding& warning :
+       kortab::FindWarnings(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())) {
+    findings->push_back(Finding{warning.line, false, warning.rule, ToUtf8(warning.message)});
+    ++warnings;
+  }
+  std::stable_sort(findings->begin(), findings->end(),
+                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
+  return warnings;
+}
+
 std::string FormatFinding(const std::string& path, const Finding& finding) {
   return path + ":" + std::to_string(finding.line) + ": " + (finding.error ? "error" : "warning") +
          ": " + finding.message + " [" + finding.rule + "]";

@@ -31,6 +31,10 @@ struct Finding {
 // The finding of the library's refusal: its line, rule and reason.
 Finding RefusalFinding(const kortab::DictionaryCheck& check);
 
+// Adds to `findings` the warnings for a dictionary text, and sorts them all
+// into line order (a refusal first on its line). Returns how many it added.
+std::size_t AddWarnings(const std::string& bytes, std::vector<Finding>* findings);
+
 // The finding as one line, without its line feed.
 std::string FormatFinding(const std::string& path, const Finding& finding);
 
