@@ -128,6 +128,35 @@ run --file missing.kor tables
 run --file builtin.kor check builtin.kor
 [ "$rc" -eq 2 ] || fail "--file with check: exit $rc"
 
+# where, natively: the search as the library runs it, in the Windows folder
+# (the Wine test covers the coffre folder in a prefix of its own).
+if [ -z "$emulator" ] && [ ! -e /var/lib/velmora/qem/coffre ]; then
+  mkdir -p windows
+  where_case() {
+    local name=$1 exit=$2
+    shift 2
+    out=$("$kortab" where 2>err </dev/null)
+    rc=$?
+    [ "$rc" -eq "$exit" ] || fail "where $name: exit $rc, expected $exit: $out"
+    for line in "$@"; do grep -qxF -- "$line" <<<"$out" || fail "where $name: no line '$line': $out"; done
+  }
+  WINDIR= where_case unset 1 "1. coffre folder /var/lib/velmora/qem/coffre: no folder" \
+    "2. Windows folder: WINDIR is not set"
+  export WINDIR=$PWD/windows
+  where_case empty 1 "2. Windows folder (WINDIR) $PWD/windows" \
+    "3. file $PWD/windows/DICO-FR.KOR: no file (No such file or directory)" \
+    "a client started now gets: built-in dictionary: no dictionary file could be opened (status 2)"
+  cp builtin.kor windows/DICO-FR.KOR
+  where_case accepted 0 "3. file $PWD/windows/DICO-FR.KOR: accepted" \
+    "a client started now gets: dictionary file $PWD/windows/DICO-FR.KOR (status 0)"
+  cp mismatch.kor windows/DICO-FR.KOR
+  where_case refused 1 "a client started now gets: built-in dictionary: the dictionary file does not match its checksum (status 18)"
+  grep -q "^3. file .*: refused (status 18): .*\[checksum-mismatch\]\$" <<<"$out" || fail "where refused: $out"
+  run --json where
+  grep -q '"role": "windows"' <<<"$out" && grep -q '"accepted": false' <<<"$out" || fail "where --json: $out"
+  unset WINDIR
+fi
+
 # Usage and reading errors.
 run check
 [ "$rc" -eq 2 ] || fail "check without FILE: exit $rc"

@@ -117,6 +117,7 @@ int Run(const std::vector<std::string>& arguments) {
   AddRowsCommand(&line);
   AddCheckCommand(&line);
   AddSealCommand(&line);
+  AddWhereCommand(&line);
   AddExportCommand(&line);
   AddBuildCommand(&line);
   AddDiffCommand(&line);

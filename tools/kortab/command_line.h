@@ -59,6 +59,7 @@ void AddLabelCommand(CommandLine* line);
 void AddRowsCommand(CommandLine* line);
 void AddCheckCommand(CommandLine* line);
 void AddSealCommand(CommandLine* line);
+void AddWhereCommand(CommandLine* line);
 void AddExportCommand(CommandLine* line);
 void AddBuildCommand(CommandLine* line);
 void AddDiffCommand(CommandLine* line);

@@ -103,7 +103,13 @@ std::string LibraryPathToUtf8(const std::string& path) {
 #ifdef _WIN32
   return FromWide(ToWide(path, CP_ACP).c_str(), CP_UTF8);
 #else
-  return path;
+  // The platform turns the library's backslashes into slashes before it
+  // touches the file system; the name is shown as it opens.
+  std::string shown = path;
+  for (char& c : shown) {
+    if (c == '\\') c = '/';
+  }
+  return shown;
 #endif
 }
 

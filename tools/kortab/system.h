@@ -32,7 +32,8 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 // opened, or it is a folder. Empty when it reads.
 std::string WhyCannotRead(const std::string& path);
 
-// A file name as the library forms it (the ANSI code page on Windows) in UTF-8.
+// A file name as the library forms it (the ANSI code page on Windows) in
+// UTF-8, as the system opens it (with slashes on POSIX systems).
 std::string LibraryPathToUtf8(const std::string& path);
 
 // How a file is being replaced: the new bytes go to a temporary file created
