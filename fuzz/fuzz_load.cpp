@@ -160,7 +160,8 @@ void WalkTable(const std::string& name, uint16_t expected_status) {
     }
 
     // The row's record, its table name and five NULs included, is within the table's largest.
-    std::size_t record = name.size() + code.Text().size() + key2.Text().size() +
+    // The table is the one the trimmed name finds: "T " walks the rows of "T".
+    std::size_t record = std::strlen(walked.bytes) + code.Text().size() + key2.Text().size() +
                          key3.Text().size() + length + 5;
     CHECK(record <= KORTAB_TEXT_SIZE);
     if (info == TAB_OK) CHECK(record <= max_row_size);

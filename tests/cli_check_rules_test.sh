@@ -117,6 +117,10 @@ run --file no_version.kor version
   fail "--file version: exit $rc: $out"
 run --file duplicate.kor label G05 Da
 [ "$rc" -eq 0 ] && [ "$out" = "Assistant " ] || fail "--file label: exit $rc: '$out'"
+# info says which of a table's two meta rows is missing: the description was found.
+run --file no_field_name.kor info G13
+[ "$rc" -eq 1 ] && grep -q 'table G13 ("Orientations particuli.*res") has no NOM_CHAMP row: its field name is missing' err ||
+  fail "--file info without NOM_CHAMP row: exit $rc, $(cat err)"
 # ... and a refused file gives none, with the reason as check gives it.
 run --file mismatch.kor label G05 A
 [ "$rc" -eq 1 ] && [ -z "$out" ] && grep -q "mismatch.kor:[0-9]*: error: .*\[checksum-mismatch\]" err ||
@@ -156,6 +160,18 @@ if [ -z "$emulator" ] && [ ! -e /var/lib/velmora/qem/coffre ]; then
   grep -q '"role": "windows"' <<<"$out" && grep -q '"accepted": false' <<<"$out" || fail "where --json: $out"
   unset WINDIR
 fi
+
+# A file name outside the ANSI code page (on Windows through the wide entry
+# point and the wide file API), printed back in UTF-8.
+wide_name=$'dictionnaire-\xcf\x89-\xe2\x82\xac.kor'
+cp builtin.kor "$wide_name"
+out=$(LC_ALL=C.UTF-8 $emulator "$kortab" check "$wide_name" 2>err </dev/null)
+rc=$?
+[ "$rc" -eq 0 ] && grep -qxF "$wide_name: accepted: the Checksum row (line 734) carries the SHA-1 of the $(($(wc -c <builtin.kor) - 69)) bytes in front of it" <<<"$out" ||
+  fail "check $wide_name: exit $rc: $out $(cat err)"
+out=$(LC_ALL=C.UTF-8 $emulator "$kortab" --file "$wide_name" version 2>err </dev/null)
+rc=$?
+[ "$rc" -eq 0 ] && grep -q "^status: 0 " <<<"$out" || fail "--file $wide_name: exit $rc: $out $(cat err)"
 
 # Usage and reading errors.
 run check

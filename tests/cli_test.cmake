@@ -4,7 +4,7 @@
 # Both targets compare with the same files: the output is the same bytes
 # everywhere, LF line ends included.
 #   cmake -DKORTAB=kortab[.exe] [-DEMULATOR=wine-run.sh] -DEXPECTED=tests/cli
-#         -DOUTPUT=folder -P cli_test.cmake
+#         -DOUTPUT=folder -DDICTIONARY=data/DICO-FR.KOR -P cli_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
 file(MAKE_DIRECTORY "${OUTPUT}")
@@ -132,6 +132,16 @@ json_case(ARGS label G12 18 CHECKS table=G12 code=18 key2= label length status)
 json_case(ARGS label G05 Da CHECKS "label=Assistant " length=10)
 json_case(ARGS rows G102 CHECKS table=G102 rows/19/code=99 rows/19/key2=* "rows/0/label=Zone B")
 json_case(ARGS label G05 Xx CHECKS result=255 error)
+# Under Wine a host path is named through drive Z:.
+set(dictionary_argument "${DICTIONARY}")
+if(EMULATOR)
+  set(dictionary_argument "Z:${DICTIONARY}")
+endif()
+json_case(ARGS check --strict "${dictionary_argument}" CHECKS accepted=ON strict=ON status=0 errors=0 warnings=0
+  findings summary file)
+json_case(ARGS where CHECKS folder/path "folder/from=folder service" places/0/kind=folder
+  places/0/role=coffre places/0/found=OFF places/1/role=windows source/status=2 source/description
+  source/version)
 # diff: two sources of the tests' own, one table changed and one removed.
 json_case(ARGS diff "${EXPECTED}/diff-old.txt" "${EXPECTED}/diff-new.txt" CHECKS
   same=OFF "version/old=Version : 1" "version/new=Version : 2"

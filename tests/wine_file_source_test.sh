@@ -175,6 +175,8 @@ cp "$work/large_long_line.kor" "$coffre/DICO-FR.KOR"
 scenario large_then_long_line 20 "$builtin_version"
 cp "$work/large_short_line.kor" "$coffre/DICO-FR.KOR"
 scenario large_then_short_line 6 "$builtin_version"
+grep -qxF "status: 6 (built-in dictionary: the dictionary file was refused: a read error, a line with too few fields or a store limit)" \
+  <(tr -d '\r' <"$work/large_then_short_line.out") || fail "large_then_short_line: status 6 described as: $(grep '^status' "$work/large_then_short_line.out")"
 
 # One changed label byte and the file is refused: the built-in tables answer
 # with status 18. The client's seal makes the same file verify again, its
