@@ -50,6 +50,8 @@ make untrimmable 's/^G05\tB\t/G05\tB \t/'
 make mixed 's/^\(G05\tA\t.*\)\r$/\1/'
 make extra 's/^\(G05\tA\t.*\)\r$/\1\tmore\r/'
 { cat "$dictionary"; printf 'G999\tNote\t\t\t4\tnote'; } >unterminated.kor
+make no_label_tab 's/^G05\tA\t\t\t22\tTitulaire de pharmacie\r$/G05\tA\t\t\t0\r/'
+sed '$ s/SHA-1 : /sha-1 : /' "$dictionary" >checksum_form.kor
 # Refusals: a changed label without a new seal, and a row with too few tabs.
 { body | sed 's/Titulaire de pharmacie/titulaire de pharmacie/'; tail -c 69 "$dictionary"; } >mismatch.kor
 { body | head -n 5; printf 'G05\tX\r\n'; body | tail -n +6; } >few_fields.body && seal few_fields
@@ -83,6 +85,8 @@ fixture untrimmable untrimmable warning 0 1
 fixture mixed mixed-line-ends warning 0 1
 fixture extra extra-fields warning 0 1
 fixture unterminated unterminated-line warning 0 1
+fixture no_label_tab no-label-tab warning 0 1
+fixture checksum_form checksum-form warning 0 1
 fixture mismatch checksum-mismatch error 1 1
 fixture few_fields too-few-fields error 1 1
 

@@ -6,7 +6,7 @@
 _kortab_global_options="--raw --json --file --help -h --version"
 
 # Options whose value is a file name.
-_kortab_file_options="--file"
+_kortab_file_options="--file -o --output"
 
 # One line a command: its name, what its first argument is (table, file or
 # none) and the options of its own. Adding a command is one line here.
@@ -17,8 +17,11 @@ info table
 label table
 rows table
 check file --strict
-seal file
+seal file --force
 where none
+export file -o --output --force
+build file -o --output --strict --force
+diff files
 "
 
 _kortab() {
@@ -77,6 +80,9 @@ _kortab() {
       ;;
     file)
       ((position == 0)) && _filedir
+      ;;
+    files)
+      _filedir
       ;;
   esac
 }

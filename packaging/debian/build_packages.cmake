@@ -2,7 +2,7 @@
 # stripped, into a tree of its own, with the files Debian asks of every
 # package (copyright, changelog, md5sums, control) and, for the library, its
 # shlibs, symbols and ldconfig trigger. Run with cmake -P:
-#   BUILD_DIR SOURCE_DIR VERSION REVISION LIBDIR STRIP
+#   BUILD_DIR SOURCE_DIR VERSION REVISION LIBDIR STRIP OBJCOPY READELF
 #   WORK_DIR    where the trees are staged (emptied first)
 #   OUTPUT_DIR  where PACKAGE_VERSION-REVISION_ARCH.deb are written
 cmake_minimum_required(VERSION 3.25)
@@ -88,6 +88,31 @@ if(NOT code EQUAL 0)
   message(FATAL_ERROR "gzip cannot compress packaging/debian/changelog")
 endif()
 
+# split_debug(BINARY NAME): copies BINARY's debug information into the tree of
+# NAME-dbgsym as usr/lib/debug/.build-id/XX/REST.debug, and adds the build ID
+# to that package's list.
+function(split_debug binary name)
+  run("reading the build ID of ${binary}" "${READELF}" -n "${binary}")
+  if(NOT run_output MATCHES "Build ID: ([0-9a-f][0-9a-f])([0-9a-f]+)")
+    message(FATAL_ERROR "${binary} has no build ID:\n${run_output}")
+  endif()
+  set(debug_dir "${WORK_DIR}/${name}-dbgsym/usr/lib/debug/.build-id/${CMAKE_MATCH_1}")
+  file(MAKE_DIRECTORY "${debug_dir}")
+  set(debug_file "${debug_dir}/${CMAKE_MATCH_2}.debug")
+  run("keeping the debug information of ${binary}" "${OBJCOPY}" --only-keep-debug
+      --compress-debug-sections "${binary}" "${debug_file}")
+  set_property(GLOBAL APPEND PROPERTY "build_ids_${name}" "${CMAKE_MATCH_1}${CMAKE_MATCH_2}")
+  set_property(GLOBAL PROPERTY "last_debug_file" "${debug_file}")
+endfunction()
+
+# link_debug(BINARY): names, in the stripped BINARY, the debug file that
+# split_debug made last.
+function(link_debug binary)
+  get_property(debug_file GLOBAL PROPERTY "last_debug_file")
+  run("linking ${binary} to its debug file" "${OBJCOPY}" "--add-gnu-debuglink=${debug_file}"
+      "${binary}")
+endfunction()
+
 # stage(KIND): installs the component of KIND into WORK_DIR/NAME and adds the
 # documentation files that every package carries.
 function(stage kind)
@@ -95,17 +120,23 @@ function(stage kind)
   set(root "${WORK_DIR}/${name}")
   run("installing the ${${kind}_component} component" "${CMAKE_COMMAND}" -E env "DESTDIR=${root}"
       "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --component "${${kind}_component}")
-  # Stripped as Debian strips: no symbols, and no compiler notes either.
+  # Stripped as Debian strips: no symbols, and no compiler notes either. The
+  # debug information goes to NAME-dbgsym, under the binary's build ID, where
+  # debuggers look for it.
   file(GLOB programs "${root}/usr/bin/*")
   foreach(program IN LISTS programs)
+    split_debug("${program}" "${name}")
     run("stripping ${program}" "${STRIP}" --remove-section=.comment --remove-section=.note
         "${program}")
+    link_debug("${program}")
   endforeach()
   file(GLOB libraries "${root}/usr/${LIBDIR}/*.so.*")
   foreach(library IN LISTS libraries)
     if(NOT IS_SYMLINK "${library}")
+      split_debug("${library}" "${name}")
       run("stripping ${library}" "${STRIP}" --remove-section=.comment --remove-section=.note
           --strip-unneeded "${library}")
+      link_debug("${library}")
     endif()
   endforeach()
   set(doc "${root}/usr/share/doc/${name}")
@@ -163,10 +194,10 @@ shlibdeps("${library_dir}/libkortab.so.${VERSION}" runtime_depends)
 shlibdeps("${WORK_DIR}/${client_name}/usr/bin/kortab" client_depends)
 set(development_depends "${library_package} (= ${full_version})")
 
-# package(KIND): the control file and md5sums of a staged tree, the modes
-# Debian expects, and the .deb.
-function(package kind)
-  set(name "${${kind}_name}")
+# build_deb(NAME FIELDS...): the .deb of the tree staged for NAME, with the
+# control fields FIELDS ("Field: value" each) followed by Installed-Size, the
+# md5sums, and the modes Debian expects.
+function(build_deb name)
   set(root "${WORK_DIR}/${name}")
   file(MAKE_DIRECTORY "${root}/DEBIAN")
   file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${root}" "${root}/*")
@@ -202,29 +233,48 @@ function(package kind)
   endforeach()
   file(WRITE "${root}/DEBIAN/md5sums" "${md5sums}")
 
-  set(description "${${kind}_summary}\n")
-  foreach(line IN LISTS about ${kind}_text)
-    string(APPEND description "${line}\n")
+  set(control "")
+  foreach(field IN LISTS ARGN)
+    string(APPEND control "${field}\n")
   endforeach()
-  set(control
-    "Package: ${name}\n"
-    "Source: kortab\n"
-    "Version: ${full_version}\n"
-    "Architecture: ${arch}\n"
-    "Multi-Arch: ${${kind}_multiarch}\n"
-    "Maintainer: ${maintainer}\n"
-    "Installed-Size: ${size}\n"
-    "Depends: ${${kind}_depends}\n"
-    "Section: ${${kind}_section}\n"
-    "Priority: optional\n"
-    "Description: ${description}")
-  string(CONCAT control ${control})
+  string(APPEND control "Installed-Size: ${size}\n")
   file(WRITE "${root}/DEBIAN/control" "${control}")
   file(CHMOD "${root}/DEBIAN/control" "${root}/DEBIAN/md5sums"
        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   set(deb "${OUTPUT_DIR}/${name}_${full_version}_${arch}.deb")
   run("dpkg-deb for ${name}" dpkg-deb --root-owner-group -Zxz --build "${root}" "${deb}")
   message(STATUS "${deb}")
+endfunction()
+
+# package(KIND): the package of KIND and, when its binaries had debug
+# information, its NAME-dbgsym, as Debian builds them automatically.
+function(package kind)
+  set(name "${${kind}_name}")
+  set(description "${${kind}_summary}")
+  foreach(line IN LISTS about ${kind}_text)
+    string(APPEND description "\n${line}")
+  endforeach()
+  set(common "Source: kortab" "Version: ${full_version}" "Architecture: ${arch}"
+             "Maintainer: ${maintainer}")
+  build_deb(${name} "Package: ${name}" ${common} "Multi-Arch: ${${kind}_multiarch}"
+            "Depends: ${${kind}_depends}" "Section: ${${kind}_section}" "Priority: optional"
+            "Description: ${description}")
+
+  get_property(build_ids GLOBAL PROPERTY "build_ids_${name}")
+  if(build_ids)
+    set(debug_root "${WORK_DIR}/${name}-dbgsym")
+    file(MAKE_DIRECTORY "${debug_root}/usr/share/doc")
+    file(CREATE_LINK "${name}" "${debug_root}/usr/share/doc/${name}-dbgsym" SYMBOLIC)
+    set(multiarch "")
+    if(${kind}_multiarch STREQUAL "same")
+      set(multiarch "Multi-Arch: same")
+    endif()
+    list(JOIN build_ids " " build_ids)
+    build_deb(${name}-dbgsym "Package: ${name}-dbgsym" ${common} ${multiarch}
+              "Auto-Built-Package: debug-symbols" "Depends: ${name} (= ${full_version})"
+              "Section: debug" "Priority: optional" "Description: debug symbols for ${name}"
+              "Build-Ids: ${build_ids}")
+  endif()
 endfunction()
 
 foreach(kind runtime development client)

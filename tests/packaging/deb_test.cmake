@@ -1,6 +1,7 @@
 # Makes the Debian packages of a system build and checks each one: exactly the
-# files of its part of the split, in the multiarch folder, stripped; the
-# control files Debian asks for and no maintainer scripts; the symbols file
+# files of its part of the split, in the multiarch folder, stripped, with the
+# debug information in NAME-dbgsym; the control files Debian asks for and no
+# maintainer scripts; the symbols file
 # against the library's real exports; the client run from the packages; and
 # lintian, which must report no error and no warning that is not overridden.
 # Run with cmake -P:
@@ -16,8 +17,11 @@ set(full_version "${VERSION}-${REVISION}")
 string(REGEX MATCH "^[0-9]+" major "${VERSION}")
 set(packages "${WORK_DIR}/packages")
 file(REMOVE_RECURSE "${WORK_DIR}")
-run("making the packages" "${CMAKE_COMMAND}" -DBUILD_DIR=${BUILD_DIR} -DSOURCE_DIR=${SOURCE_DIR}
-    -DVERSION=${VERSION} -DREVISION=${REVISION} -DLIBDIR=${LIBDIR} -DSTRIP=${STRIP}
+set(builder_args "")
+foreach(variable BUILD_DIR SOURCE_DIR VERSION REVISION LIBDIR STRIP OBJCOPY READELF)
+  list(APPEND builder_args "-D${variable}=${${variable}}")
+endforeach()
+run("making the packages" "${CMAKE_COMMAND}" ${builder_args}
     -DWORK_DIR=${WORK_DIR}/staging -DOUTPUT_DIR=${packages}
     -P "${SOURCE_DIR}/packaging/debian/build_packages.cmake")
 
@@ -44,7 +48,7 @@ set(client_control control md5sums)
 
 # check_package(NAME KIND): the .deb of NAME holds exactly KIND's files and
 # control files; it is extracted into WORK_DIR/root, where the packages
-# together make one system.
+# together make one system, and lintian passes it.
 function(check_package name kind)
   set(deb "${packages}/${name}_${full_version}_${arch}.deb")
   if(NOT EXISTS "${deb}")
@@ -57,9 +61,14 @@ function(check_package name kind)
       message(FATAL_ERROR "dpkg-deb cannot read ${deb}")
     endif()
   endforeach()
-  expect_listing("${WORK_DIR}/${name}.fsys.tar" "./" ${${kind}_files}
-    usr/share/doc/${name}/copyright usr/share/doc/${name}/changelog.Debian.gz
-    usr/share/lintian/overrides/${name})
+  if(kind STREQUAL "debug")
+    # An automatic debug package's documentation is its package's.
+    expect_listing("${WORK_DIR}/${name}.fsys.tar" "./" ${debug_files} usr/share/doc/${name})
+  else()
+    expect_listing("${WORK_DIR}/${name}.fsys.tar" "./" ${${kind}_files}
+      usr/share/doc/${name}/copyright usr/share/doc/${name}/changelog.Debian.gz
+      usr/share/lintian/overrides/${name})
+  endif()
   expect_listing("${WORK_DIR}/${name}.ctrl.tar" "./" ${${kind}_control})
   run("extracting ${name}" dpkg-deb -x "${deb}" "${WORK_DIR}/root")
   run("lintian on ${name}" "${LINTIAN}" --fail-on error,warning --display-info "${deb}")
@@ -70,6 +79,29 @@ check_package(libkortab${major} library)
 check_package(libkortab-dev dev)
 check_package(kortab client)
 set(root "${WORK_DIR}/root")
+
+# Each binary's debug information is in NAME-dbgsym, under the build ID that
+# the stripped binary carries, and the binary names its debug file.
+set(debug_control control md5sums)
+foreach(pair "libkortab${major};usr/${LIBDIR}/libkortab.so.${VERSION}" "kortab;usr/bin/kortab")
+  list(GET pair 0 package)
+  list(GET pair 1 binary)
+  run("reading the build ID of ${binary}" "${READELF}" -n "${root}/${binary}")
+  if(NOT run_output MATCHES "Build ID: ([0-9a-f][0-9a-f])([0-9a-f]+)")
+    message(FATAL_ERROR "${binary} has no build ID:\n${run_output}")
+  endif()
+  set(debug_file usr/lib/debug/.build-id/${CMAKE_MATCH_1}/${CMAKE_MATCH_2}.debug)
+  set(debug_files ${debug_file})
+  check_package(${package}-dbgsym debug)
+  run("reading the sections of ${debug_file}" "${OBJDUMP}" -h "${root}/${debug_file}")
+  if(NOT run_output MATCHES "\\.debug_info")
+    message(FATAL_ERROR "${debug_file} holds no debug information:\n${run_output}")
+  endif()
+  run("reading the sections of ${binary}" "${OBJDUMP}" -h "${root}/${binary}")
+  if(NOT run_output MATCHES "\\.gnu_debuglink")
+    message(FATAL_ERROR "${binary} does not name its debug file")
+  endif()
+endforeach()
 
 expect_stripped("${root}/usr/bin/kortab")
 expect_stripped("${root}/usr/${LIBDIR}/libkortab.so.${VERSION}")
