@@ -124,20 +124,27 @@ else()
 
   # The man page, from its scdoc source, compressed as man(1) and Debian
   # expect it; the bash completion under the name bash-completion loads on
-  # demand.
-  find_program(KORTAB_SCDOC scdoc REQUIRED)
-  find_program(KORTAB_GZIP gzip REQUIRED)
-  set(man_source "${PROJECT_SOURCE_DIR}/tools/kortab.1.scd")
-  set(KORTAB_MAN_PAGE "${PROJECT_BINARY_DIR}/man/kortab.1")
-  add_custom_command(OUTPUT "${KORTAB_MAN_PAGE}" "${KORTAB_MAN_PAGE}.gz"
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/man"
-    COMMAND "${KORTAB_SCDOC}" < "${man_source}" > "${KORTAB_MAN_PAGE}"
-    COMMAND "${KORTAB_GZIP}" -9 -n -c "${KORTAB_MAN_PAGE}" > "${KORTAB_MAN_PAGE}.gz"
-    DEPENDS "${man_source}"
-    COMMENT "Making the man page kortab(1)")
-  add_custom_target(kortab_man_page ALL DEPENDS "${KORTAB_MAN_PAGE}" "${KORTAB_MAN_PAGE}.gz")
-  install(FILES "${KORTAB_MAN_PAGE}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
-    COMPONENT client)
+  # demand. Only a build that neither packages nor tests may go without scdoc.
+  find_program(KORTAB_SCDOC scdoc)
+  if(NOT KORTAB_SCDOC AND (KORTAB_PACKAGE_TESTS OR KORTAB_SYSTEM_BUILD))
+    message(FATAL_ERROR "scdoc not found (apt-get install scdoc): it makes the man page kortab(1)")
+  endif()
+  if(KORTAB_SCDOC)
+    find_program(KORTAB_GZIP gzip REQUIRED)
+    set(man_source "${PROJECT_SOURCE_DIR}/tools/kortab.1.scd")
+    set(KORTAB_MAN_PAGE "${PROJECT_BINARY_DIR}/man/kortab.1")
+    add_custom_command(OUTPUT "${KORTAB_MAN_PAGE}" "${KORTAB_MAN_PAGE}.gz"
+      COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/man"
+      COMMAND "${KORTAB_SCDOC}" < "${man_source}" > "${KORTAB_MAN_PAGE}"
+      COMMAND "${KORTAB_GZIP}" -9 -n -c "${KORTAB_MAN_PAGE}" > "${KORTAB_MAN_PAGE}.gz"
+      DEPENDS "${man_source}"
+      COMMENT "Making the man page kortab(1)")
+    add_custom_target(kortab_man_page ALL DEPENDS "${KORTAB_MAN_PAGE}" "${KORTAB_MAN_PAGE}.gz")
+    install(FILES "${KORTAB_MAN_PAGE}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
+      COMPONENT client)
+  else()
+    message(WARNING "scdoc not found: the build makes no man page")
+  endif()
   install(FILES "${PROJECT_SOURCE_DIR}/tools/kortab-completion.bash"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME kortab
     COMPONENT client)
