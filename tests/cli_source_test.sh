@@ -75,8 +75,15 @@ grep -qF "$(printf '30\t3\t\tZone B  ')" small.txt || fail "export: trailing spa
 grep -qF Checksum builtin.txt && fail "export: the source holds a Checksum row"
 grep -qaF "$(printf 'G05\tDa\t\t\t10\tAssistant \r')" builtin.built || fail "build: Assistant lost its space"
 run export undefined.kor
-expect_err "undefined.kor:250: warning: byte 0x81, which Windows-1252 leaves undefined, is written as U+0081" \
+expect_err "undefined.kor:250: warning: byte 0x81, which Windows-1252 leaves undefined [undefined-byte]" \
   "export of an undefined byte"
+expect_err "written as the C1 controls of the same value (U+0081 for 0x81)" "export of an undefined byte"
+# What the source cannot hold is said as check says it.
+{ cat builtin.kor; printf 'G05\tZ\t\t\t1\tz'; } >unfinished.kor
+run export unfinished.kor
+expect_rc 0 "export of an unfinished last line"
+expect_err "unfinished.kor:735: warning: " "export of an unfinished last line"
+expect_err "[unterminated-line]" "export of an unfinished last line"
 
 # A file with LF line ends comes back with CR LF, the same content.
 tr -d '\r' <builtin.kor | head -n -1 >lf.kor

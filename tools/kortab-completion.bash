@@ -38,12 +38,13 @@ _kortab() {
   # the dictionary that the command would read, --file's when it is given.
   local i command="" position=0 options_ended="" source=()
   for ((i = 1; i < cword; i++)); do
+    if [[ -z $options_ended && " $_kortab_file_options " == *" ${words[i]} "* ]]; then
+      [[ ${words[i]} == --file ]] && source=(--file "${words[i + 1]}")
+      ((i++))
+      continue
+    fi
     case ${options_ended}${words[i]} in
       --) options_ended=yes ;;
-      --file)
-        source=(--file "${words[i + 1]}")
-        ((i++))
-        ;;
       -*) ;;
       *)
         if [[ -z $command ]]; then

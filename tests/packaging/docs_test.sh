@@ -102,6 +102,8 @@ printf 'NOM_TABLE\tNOM_TABLE\t\t\t6\tTables\nNOM_TABLE\tG77\t\t\t5\tEssai\nG77\t
 "$kortab" seal "$work/DICO-FR.KOR" >/dev/null || fail "kortab seal cannot seal the test's dictionary"
 complete_line "$kortab" check "$work/DICO"
 offers "$work/DICO-FR.KOR" || fail "kortab check FILE<tab> offers '${COMPREPLY[*]}'"
+complete_line "$kortab" build -o "$work/out" "$work/DICO"
+offers "$work/DICO-FR.KOR" || fail "kortab build -o OUT SOURCE<tab> offers '${COMPREPLY[*]}'"
 complete_line "$kortab" --file "$work/DICO"
 offers "$work/DICO-FR.KOR" || fail "kortab --file FILE<tab> offers '${COMPREPLY[*]}'"
 complete_line "$kortab" --file "$work/DICO-FR.KOR" info G

@@ -203,8 +203,10 @@ ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
       return Say(message, ReplaceOutcome::kFailed, path + " is a folder, not a file");
     }
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !FinalPath(path, &replacement->target)) {
-      return Say(message, ReplaceOutcome::kFailed, "cannot follow the link " + path + ": " + LastReason());
+    // The file at the end of any link, whether or not the system marks the
+    // path as one (Wine shows a POSIX symbolic link as a plain file).
+    if (!FinalPath(replacement->target, &replacement->target)) {
+      return Say(message, ReplaceOutcome::kFailed, "cannot follow " + path + " to its file: " + LastReason());
     }
     replacement->target_exists = true;
     replacement->target_read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
