@@ -13,6 +13,7 @@
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
 #include "kortab/refusal.h"
+#include "kortab/system.h"
 
 namespace kortab_cli {
 
@@ -72,6 +73,10 @@ int Export(const GlobalOptions&, const ExportOptions& options) {
   if (!ReadFileBytes(options.file, &bytes, &why)) {
     Diagnose(why);
     return kExitFailure;
+  }
+  if (!options.output.empty() && system::SameFile(options.file, options.output)) {
+    Diagnose(options.output + " is " + options.file + " itself; export writes the source elsewhere");
+    return kExitUsage;
   }
   if (kortab::IsSourceText(bytes)) {
     Diagnose(options.file + " is a source already (its first line names the source format); kortab build " +

@@ -32,6 +32,10 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 // opened, or it is a folder. Empty when it reads.
 std::string WhyCannotRead(const std::string& path);
 
+// Whether two paths name one existing file (through links, or as two names
+// of one file), so that a command never writes over the file it reads.
+bool SameFile(const std::string& a, const std::string& b);
+
 // A file name as the library forms it (the ANSI code page on Windows) in
 // UTF-8, as the system opens it (with slashes on POSIX systems).
 std::string LibraryPathToUtf8(const std::string& path);
