@@ -380,6 +380,8 @@ ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement
     replacement->mode = static_cast<unsigned>(status.st_mode & 07777);
     replacement->owner = static_cast<unsigned>(status.st_uid);
     replacement->group = static_cast<unsigned>(status.st_gid);
+    replacement->device = static_cast<unsigned long long>(status.st_dev);
+    replacement->inode = static_cast<unsigned long long>(status.st_ino);
     // Read-only for everyone, or for the user running kortab.
     replacement->target_read_only = (status.st_mode & 0222) == 0 || access(replacement->target.c_str(), W_OK) != 0;
     if (replacement->target_read_only && !force) {
@@ -461,7 +463,20 @@ ReplaceOutcome FinishReplacement(Replacement* replacement, bool force, std::stri
   return ReplaceOutcome::kDone;
 }
 
-ReplaceOutcome CommitReplacement(Replacement* replacement, bool, std::string* message) {
+ReplaceOutcome CommitReplacement(Replacement* replacement, bool force, std::string* message) {
+  // The check of the new file takes a while; what was found at the start must
+  // still hold when the rename replaces the file.
+  struct stat status;
+  const bool exists = stat(replacement->target.c_str(), &status) == 0;
+  const bool same = exists == replacement->target_exists &&
+                    (!exists || (static_cast<unsigned long long>(status.st_dev) == replacement->device &&
+                                 static_cast<unsigned long long>(status.st_ino) == replacement->inode &&
+                                 status.st_nlink == 1));
+  if (!same && !force) {
+    return Say(message, ReplaceOutcome::kRefused,
+               replacement->target + " changed while it was being replaced (another file, or another hard "
+                                     "link); it is left as it is");
+  }
   if (rename(replacement->temporary.c_str(), replacement->target.c_str()) != 0) {
     return Say(message, ReplaceOutcome::kFailed,
                "cannot put " + replacement->temporary + " in place of " + replacement->target + ": " + Reason(errno));

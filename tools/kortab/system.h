@@ -55,6 +55,9 @@ struct Replacement {
   unsigned mode;
   unsigned owner;
   unsigned group;
+  // Which file it was, to find it unchanged at the rename (POSIX).
+  unsigned long long device;
+  unsigned long long inode;
 };
 
 enum class ReplaceOutcome {
@@ -79,6 +82,8 @@ ReplaceOutcome WriteReplacement(Replacement* replacement, std::string_view bytes
 ReplaceOutcome FinishReplacement(Replacement* replacement, bool force, std::string* message);
 
 // Puts the finished temporary file in the target's place in one rename.
+// kRefused when the target is no longer the file examined at the start (it
+// was replaced, created, or given another hard link meanwhile) unless `force`.
 ReplaceOutcome CommitReplacement(Replacement* replacement, bool force, std::string* message);
 
 // Removes the temporary file; the target stays as it was.
