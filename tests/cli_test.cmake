@@ -62,7 +62,6 @@ run_case(no-command   2 "no command"      )
 run_case(bogus        2 "unknown command \"bogus\"" bogus)
 run_case(label-short  2 "label: CODE is required" label G05)
 run_case(label-long   2 "label: "         label G05 Da 1 2 3)
-run_case(raw-and-json 2 "--json"          --raw --json version)
 # "--" ends the options: a code that begins with a dash is a code.
 run_case(dash-code    1 "no row with code \"--raw\" in table G05" label G05 -- --raw)
 
@@ -95,14 +94,20 @@ if(EXISTS /dev/full)
 endif()
 
 # --json: one document that parses, with the documented members.
-# json_case(ARGUMENTS... CHECKS member=value|member...): each check is a path
-# of members (and array indexes) joined by "/", with the value it must hold,
-# or a path that must exist.
+# json_case([EXIT N] ARGS ARGUMENTS... CHECKS member=value|member...): each
+# check is a path of members (and array indexes) joined by "/", with the value
+# it must hold, or a path that must exist; the exit status is N (default 0).
 function(json_case)
-  cmake_parse_arguments(PARSE_ARGV 0 case "" "" "ARGS;CHECKS")
+  cmake_parse_arguments(PARSE_ARGV 0 case "" "EXIT" "ARGS;CHECKS")
+  if(NOT DEFINED case_EXIT)
+    set(case_EXIT 0)
+  endif()
   execute_process(COMMAND ${EMULATOR} "${KORTAB}" --json ${case_ARGS}
     OUTPUT_VARIABLE document ERROR_VARIABLE err RESULT_VARIABLE result)
   list(JOIN case_ARGS " " command_text)
+  if(NOT result STREQUAL case_EXIT)
+    string(APPEND failures "\n  kortab --json ${command_text}: exit ${result}, expected ${case_EXIT}")
+  endif()
   foreach(check IN LISTS case_CHECKS)
     string(FIND "${check}" "=" equals)
     if(equals EQUAL -1)
@@ -131,7 +136,16 @@ json_case(ARGS info G05 CHECKS table=G05 "description=Tableaux des Pharmaciens"
 json_case(ARGS label G12 18 CHECKS table=G12 code=18 key2= label length status)
 json_case(ARGS label G05 Da CHECKS "label=Assistant " length=10)
 json_case(ARGS rows G102 CHECKS table=G102 rows/19/code=99 rows/19/key2=* "rows/0/label=Zone B")
-json_case(ARGS label G05 Xx CHECKS result=255 error)
+# Every failure writes the error document, with the exit status it gives and,
+# from a query, the library's result.
+json_case(EXIT 1 ARGS label G05 Xx CHECKS "error=no row with code \"Xx\" in table G05" exit=1 result=255)
+json_case(EXIT 1 ARGS info G55 CHECKS error exit=1 result=12)
+json_case(EXIT 2 ARGS bogus CHECKS error exit=2)
+json_case(EXIT 2 ARGS --raw version CHECKS error exit=2)
+json_case(EXIT 2 ARGS seal x CHECKS error exit=2)
+json_case(EXIT 3 ARGS check "${OUTPUT}/nonexistent" CHECKS error exit=3)
+json_case(EXIT 3 ARGS diff "${OUTPUT}/nonexistent" "${EXPECTED}/diff-old.txt" CHECKS error exit=3)
+json_case(EXIT 3 ARGS --file "${OUTPUT}/nonexistent" version CHECKS error exit=3)
 # Under Wine a host path is named through drive Z:.
 set(dictionary_argument "${DICTIONARY}")
 if(EMULATOR)
@@ -139,11 +153,11 @@ if(EMULATOR)
 endif()
 json_case(ARGS check --strict "${dictionary_argument}" CHECKS accepted=ON strict=ON status=0 errors=0 warnings=0
   findings summary file)
-json_case(ARGS where CHECKS folder/path "folder/from=folder service" places/0/kind=folder
-  places/0/role=coffre places/0/found=OFF places/1/role=windows source/status=2 source/description
+json_case(EXIT 1 ARGS where CHECKS folder/path "folder/from=folder service" places/0/kind=folder
+  places/0/role=coffre places/0/found=OFF places/1/role=windows places/1/usable places/1/found source/status=2 source/description
   source/version)
 # diff: two sources of the tests' own, one table changed and one removed.
-json_case(ARGS diff "${EXPECTED}/diff-old.txt" "${EXPECTED}/diff-new.txt" CHECKS
+json_case(EXIT 1 ARGS diff "${EXPECTED}/diff-old.txt" "${EXPECTED}/diff-new.txt" CHECKS
   same=OFF "version/old=Version : 1" "version/new=Version : 2"
   tables/0/table=G05 tables/0/change=changed "tables/0/description/old=Tableaux"
   "tables/0/description/new=Tableaux des pharmaciens" tables/0/field_name/old=Tableau tables/0/field_name/new=Tableau

@@ -71,6 +71,18 @@ std::string CommandWord(const std::vector<std::string>& arguments) {
   return "";
 }
 
+// Whether --json is among the options (before any "--"), found before the
+// parse so that a usage error gets its error document too.
+bool AsksJson(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--") return false;
+    if (argument == "--json") return true;
+  }
+  return false;
+}
+
+int RunCommand(const std::vector<std::string>& arguments);
+
 }  // namespace
 
 int UsageError(const std::string& complaint) {
@@ -92,8 +104,17 @@ void DescribeCommandOption(CommandLine* line, const std::string& option,
   line->command_options.emplace_back(option, description);
 }
 
+// Every run ends here, so that a failed write to stdout, and with --json a
+// failure's error document, are never missed.
 int Run(const std::vector<std::string>& arguments) {
   system::PrepareStandardStreams();
+  if (AsksJson(arguments)) ExpectJsonDocument();
+  return FinishOutput(RunCommand(arguments));
+}
+
+namespace {
+
+int RunCommand(const std::vector<std::string>& arguments) {
   CommandLine line;
   line.app.name("kortab");
   line.app.set_help_flag();
@@ -138,7 +159,7 @@ int Run(const std::vector<std::string>& arguments) {
   } catch (const CLI::ParseError& error) {
     if (asks_help) {
       PrintHelp(line);
-      return FinishOutput(kExitOk);
+      return kExitOk;
     }
     std::string where;
     for (const CommandLine::Command& command : line.commands) {
@@ -148,16 +169,18 @@ int Run(const std::vector<std::string>& arguments) {
   }
   if (help) {
     PrintHelp(line);
-    return FinishOutput(kExitOk);
+    return kExitOk;
   }
   if (version) {
     Print("kortab %s\n", KORTAB_VERSION_TEXT);
-    return FinishOutput(kExitOk);
+    return kExitOk;
   }
   for (const CommandLine::Command& command : line.commands) {
-    if (command.parser->parsed()) return FinishOutput(command.run());
+    if (command.parser->parsed()) return command.run();
   }
   return UsageError("no command given");
 }
+
+}  // namespace
 
 }  // namespace kortab_cli

@@ -39,14 +39,11 @@ int OpenDictionary(const GlobalOptions& options, Dictionary* dictionary) {
   Diagnose(FormatFinding(options.file, refusal));
   const std::string message = options.file + " is refused (status " + std::to_string(check.status) +
                               "): it gives no answers; kortab check " + options.file + " says more";
+  NoteFailureDetail("file", options.file);
+  NoteFailureDetail("status", check.status);
+  NoteFailureDetail("rule", refusal.rule);
+  NoteFailureDetail("reason", refusal.message);
   Diagnose(message);
-  if (options.json) {
-    PrintJson({{"error", message},
-               {"file", options.file},
-               {"status", check.status},
-               {"rule", refusal.rule},
-               {"reason", refusal.message}});
-  }
   return kExitNotFound;
 }
 
@@ -125,8 +122,7 @@ const char* DescribeSource(uint16_t status) {
   }
 }
 
-int ReportQueryFailure(const GlobalOptions& options, uint16_t result, const std::string& table,
-                       const std::string& what) {
+int ReportQueryFailure(uint16_t result, const std::string& table, const std::string& what) {
   std::string message;
   int exit_status = kExitNotFound;
   switch (result) {
@@ -146,8 +142,12 @@ int ReportQueryFailure(const GlobalOptions& options, uint16_t result, const std:
       exit_status = kExitFailure;
       break;
   }
+  return ReportFailure(result, message, exit_status);
+}
+
+int ReportFailure(uint16_t result, const std::string& message, int exit_status) {
+  NoteFailureDetail("result", result);
   Diagnose(message);
-  if (options.json) PrintJson({{"error", message}, {"result", result}});
   return exit_status;
 }
 

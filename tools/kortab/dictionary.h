@@ -33,7 +33,7 @@ struct Dictionary {
 // Chooses the dictionary for the options: the installed one, or the file that
 // --file names, read and verified exactly as the library reads its dictionary
 // file. A file the library would refuse gives no answers at all: the reason
-// goes to stderr (and a JSON document with --json), and the exit status to
+// goes to stderr (and into the error document with --json), and the exit status to
 // end with is returned (1 refused, 3 cannot be read); kExitOk otherwise.
 int OpenDictionary(const GlobalOptions& options, Dictionary* dictionary);
 
@@ -75,10 +75,13 @@ uint16_t ForEachRow(const Dictionary& dictionary, const char* table, uint16_t* s
 // What a source status says: which dictionary answers, and why.
 const char* DescribeSource(uint16_t status);
 
-// Says why a query failed (stderr, and a JSON document with --json) and gives
+// Says why a query failed (stderr, and the error document with --json) and gives
 // the exit status: 1 for no such table or row, 3 when the library failed.
 // `what` names what was not found, e.g. "no row with code \"Xx\" in table G05".
-int ReportQueryFailure(const GlobalOptions& options, uint16_t result, const std::string& table,
-                       const std::string& what);
+int ReportQueryFailure(uint16_t result, const std::string& table, const std::string& what);
+
+// Says `message` on stderr, notes the library's `result` for the error
+// document of --json, and gives `exit_status`.
+int ReportFailure(uint16_t result, const std::string& message, int exit_status);
 
 }  // namespace kortab_cli

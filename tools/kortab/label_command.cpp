@@ -24,7 +24,7 @@ int Label(const GlobalOptions& options, const LabelArguments& arguments) {
     std::string what = "no row with code " + Quoted(arguments.code);
     if (!arguments.key2.empty() || !arguments.key3.empty()) what += ", key2 " + Quoted(arguments.key2);
     if (!arguments.key3.empty()) what += ", key3 " + Quoted(arguments.key3);
-    return ReportQueryFailure(options, result, arguments.table, what + " in table " + arguments.table);
+    return ReportQueryFailure(result, arguments.table, what + " in table " + arguments.table);
   }
   if (options.json) {
     PrintJson({{"table", ToUtf8(table.get())},

@@ -16,6 +16,12 @@ constexpr int kExitCannotWrite = 3;
 // The first write to standard output that failed, by its error number.
 int g_output_error = 0;
 
+// What the error document of a failure with --json is made of.
+bool g_json = false;
+bool g_document_written = false;
+std::string g_last_message;
+Json g_failure_details = Json::object();
+
 void NoteOutputResult(bool written) {
   if (!written && g_output_error == 0) g_output_error = errno != 0 ? errno : EIO;
 }
@@ -62,13 +68,26 @@ void PrintJson(const Json& document) {
       document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
   errno = 0;
   NoteOutputResult(std::fwrite(text.data(), 1, text.size(), stdout) == text.size());
+  g_document_written = true;
 }
 
 void Annotate(const std::string& finding) { std::fprintf(stderr, "%s\n", finding.c_str()); }
 
-void Diagnose(const std::string& message) { std::fprintf(stderr, "kortab: %s\n", message.c_str()); }
+void Diagnose(const std::string& message) {
+  std::fprintf(stderr, "kortab: %s\n", message.c_str());
+  g_last_message = message;
+}
+
+void ExpectJsonDocument() { g_json = true; }
+
+void NoteFailureDetail(const std::string& name, const Json& value) { g_failure_details[name] = value; }
 
 int FinishOutput(int exit_status) {
+  if (g_json && exit_status != 0 && !g_document_written && g_output_error == 0) {
+    Json document = {{"error", g_last_message}, {"exit", exit_status}};
+    document.update(g_failure_details);
+    PrintJson(document);
+  }
   errno = 0;
   NoteOutputResult(std::fflush(stdout) == 0 && !std::ferror(stdout));
   if (g_output_error == 0) return exit_status;

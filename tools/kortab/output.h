@@ -1,7 +1,8 @@
 // Everything the client writes: the dictionary's Windows-1252 texts as UTF-8
 // (or as their raw bytes), results on standard output, diagnostics on standard
 // error, and JSON documents. A failed write to standard output is remembered,
-// and FinishOutput turns it into exit status 3.
+// and FinishOutput turns it into exit status 3. With --json, FinishOutput also
+// ends a failure that wrote no document with the error document.
 #pragma once
 
 #include <string>
@@ -42,8 +43,18 @@ void Annotate(const std::string& finding);
 // "kortab: MESSAGE" and a line feed on standard error.
 void Diagnose(const std::string& message);
 
+// With --json: a run that fails (a nonzero exit status) without writing a
+// document of its own ends with {"error": MESSAGE, "exit": N} and the details
+// noted, MESSAGE being the last message said on standard error.
+void ExpectJsonDocument();
+
+// A member of the error document, should the run fail, e.g. the library's
+// result code as "result".
+void NoteFailureDetail(const std::string& name, const Json& value);
+
 // Flushes standard output. When any write to it failed, says why on standard
-// error and gives 3; otherwise gives `exit_status`.
+// error and gives 3; otherwise gives `exit_status`, after the error document
+// of a failure with --json.
 int FinishOutput(int exit_status);
 
 }  // namespace kortab_cli

@@ -26,7 +26,7 @@ int Rows(const GlobalOptions& options, const std::string& table_name) {
             ForDisplay(row.label.bytes, options.raw).c_str());
     }
   });
-  if (result != TAB_OK) return ReportQueryFailure(options, result, table_name, "");
+  if (result != TAB_OK) return ReportQueryFailure(result, table_name, "");
   if (options.json) {
     PrintJson({{"table", table_name},
                {"status", status},

@@ -20,7 +20,7 @@ int Tables(const GlobalOptions& options) {
             ForDisplay(row.label.bytes, options.raw).c_str());
     }
   });
-  if (result != TAB_OK) return ReportQueryFailure(options, result, "NOM_TABLE", "");
+  if (result != TAB_OK) return ReportQueryFailure(result, "NOM_TABLE", "");
   if (options.json) PrintJson({{"status", status}, {"source", DescribeSource(status)}, {"tables", tables}});
   return kExitOk;
 }

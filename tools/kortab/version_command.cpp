@@ -16,7 +16,7 @@ int Version(const GlobalOptions& options) {
   OutputText version;
   OutputText checksum;
   uint16_t result = VersionTables(dictionary, &status, version.bytes, checksum.bytes, &table_count);
-  if (result != TAB_OK) return ReportQueryFailure(options, result, "G999", "");
+  if (result != TAB_OK) return ReportQueryFailure(result, "G999", "");
   if (options.json) {
     PrintJson({{"version", ToUtf8(version.bytes)},
                {"checksum", ToUtf8(checksum.bytes)},
