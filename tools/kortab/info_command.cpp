@@ -23,9 +23,17 @@ int Info(const GlobalOptions& options, const std::string& table_name) {
             ? "table " + table_name + " has no description: NOM_TABLE lists it, but not with empty key2 and key3"
             : "table " + table_name + " (" + Quoted(ToUtf8(description.bytes)) +
                   ") has no NOM_CHAMP row: its field name is missing";
-    return ReportQueryFailure(options, result, table_name, what);
+    return ReportQueryFailure(result, table_name, what);
   }
-  if (result != TAB_OK) return ReportQueryFailure(options, result, table_name, "");
+  if (result == TAB_ERR_NO_TABLE && description.bytes[0] != '\0') {
+    // NOM_TABLE describes the table, and the answer is 12 because there is no
+    // NOM_CHAMP table at all to name its field.
+    return ReportFailure(result,
+                         "table " + table_name + " (" + Quoted(ToUtf8(description.bytes)) +
+                             ") has no field name: the dictionary has no NOM_CHAMP table",
+                         kExitNotFound);
+  }
+  if (result != TAB_OK) return ReportQueryFailure(result, table_name, "");
   if (options.json) {
     PrintJson({{"table", ToUtf8(table.get())},
                {"description", ToUtf8(description.bytes)},
