@@ -121,6 +121,12 @@ run --file duplicate.kor label G05 Da
 run --file no_field_name.kor info G13
 [ "$rc" -eq 1 ] && grep -q 'table G13 ("Orientations particuli.*res") has no NOM_CHAMP row: its field name is missing' err ||
   fail "--file info without NOM_CHAMP row: exit $rc, $(cat err)"
+# With no NOM_CHAMP table at all the answer is 12, the description written:
+# info says that the field name is missing, not that the table is.
+make no_champ '/^NOM_CHAMP\t/d'
+run --file no_champ.kor info G05
+[ "$rc" -eq 1 ] && grep -q 'table G05 ("Tableaux des Pharmaciens") has no field name: the dictionary has no NOM_CHAMP table' err &&
+  ! grep -q "no table" err || fail "--file info without NOM_CHAMP: exit $rc, $(cat err)"
 # ... and a refused file gives none, with the reason as check gives it.
 run --file mismatch.kor label G05 A
 [ "$rc" -eq 1 ] && [ -z "$out" ] && grep -q "mismatch.kor:[0-9]*: error: .*\[checksum-mismatch\]" err ||
@@ -147,12 +153,26 @@ if [ -z "$emulator" ] && [ ! -e /var/lib/velmora/qem/coffre ]; then
   WINDIR= where_case unset 1 "1. coffre folder /var/lib/velmora/qem/coffre: no folder" \
     "2. Windows folder: WINDIR is not set"
   export WINDIR=$PWD/windows
-  where_case empty 1 "2. Windows folder (WINDIR) $PWD/windows" \
+  # WINDIR is used whether or not its folder is there; where says which.
+  WINDIR=$PWD/nonexistent where_case no_folder 1 "2. Windows folder (WINDIR) $PWD/nonexistent: no folder"
+  out=$(WINDIR=$PWD/nonexistent "$kortab" --json where 2>err </dev/null)
+  tr -d ' \n' <<<"$out" | grep -qF "\"role\":\"windows\",\"path\":\"$PWD/nonexistent\",\"usable\":true,\"found\":false" ||
+    fail "where --json, no folder: $out"
+  # A WINDIR too long for the library is shown cut, with its length.
+  long=/$(printf 'w%.0s' $(seq 300))
+  WINDIR=$long where_case long 1 "2. Windows folder (WINDIR) ${long:0:255}… (301 characters): longer than the library's 255 characters" \
+    "3. a folder or file name is longer than 255 characters: no file is opened"
+  where_case empty 1 "2. Windows folder (WINDIR) $PWD/windows: found" \
     "3. file $PWD/windows/DICO-FR.KOR: no file (No such file or directory)" \
     "a client started now gets: built-in dictionary: no dictionary file could be opened (status 2)"
   cp builtin.kor windows/DICO-FR.KOR
   where_case accepted 0 "3. file $PWD/windows/DICO-FR.KOR: accepted" \
     "a client started now gets: dictionary file $PWD/windows/DICO-FR.KOR (status 0)"
+  # The installed library tells a missing NOM_CHAMP table as --file does.
+  cp no_champ.kor windows/DICO-FR.KOR
+  run info G05
+  [ "$rc" -eq 1 ] && grep -q 'table G05 ("Tableaux des Pharmaciens") has no field name' err ||
+    fail "info without NOM_CHAMP, installed: exit $rc, $(cat err)"
   cp mismatch.kor windows/DICO-FR.KOR
   where_case refused 1 "a client started now gets: built-in dictionary: the dictionary file does not match its checksum (status 18)"
   grep -q "^3. file .*: refused (status 18): .*\[checksum-mismatch\]\$" <<<"$out" || fail "where refused: $out"

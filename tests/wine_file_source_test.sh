@@ -147,7 +147,7 @@ clear_files
 mkdir -p "$common/velmora/qem"
 cp "$work/windows.kor" "$windows/DICO-FR.KOR"
 scenario windows_file 0 windows
-where_case windows_file "1. coffre folder $coffre_dir: no folder" '2. Windows folder (WINDIR) C:\windows' \
+where_case windows_file "1. coffre folder $coffre_dir: no folder" '2. Windows folder (WINDIR) C:\windows: found' \
   '3. file C:\windows\DICO-FR.KOR: accepted' \
   'a client started now gets: dictionary file C:\windows\DICO-FR.KOR (status 0)'
 

@@ -33,17 +33,27 @@ bool CopyText(char* out, std::size_t size, const char* text) {
 
 // Notes a step of the search when the caller asked for a trace; `format`,
 // when given, composes the text from `text` as the search composes its own.
+// A text too long for the event is cut there, with its whole length noted, so
+// that the trace shows what the search could not use.
 void Note(SearchTrace* trace, SearchStep step, bool found, const char* text,
           const char* format = nullptr) {
   if (trace == nullptr || trace->count >= kMaxSearchEvents) return;
   SearchEvent* event = &trace->events[trace->count++];
   event->step = step;
   event->found = found;
+  event->length = 0;
   event->text[0] = '\0';
   if (text == nullptr) return;
-  if (format == nullptr ? !CopyText(event->text, sizeof event->text, text)
-                        : !Compose(event->text, sizeof event->text, format, text)) {
-    event->text[0] = '\0';
+  if (format == nullptr) {
+    const std::size_t length = std::strlen(text);
+    const std::size_t kept = length < sizeof event->text ? length : sizeof event->text - 1;
+    std::memcpy(event->text, text, kept);
+    event->text[kept] = '\0';
+    event->length = static_cast<uint32_t>(length);
+  } else {
+    // snprintf cuts what does not fit and gives the whole length.
+    const int written = std::snprintf(event->text, sizeof event->text, format, text);
+    event->length = written > 0 ? static_cast<uint32_t>(written) : 0;
   }
 }
 

@@ -17,7 +17,8 @@ enum class SearchStep : uint16_t {
   kCommonFolder,    // `text`: the folder the folder service named
   kFallbackFolder,  // the service named no usable folder; `text`: the fallback for the version
   kCoffreFolder,    // `text`: the coffre folder; `found`: whether it can be listed
-  kWindowsFolder,   // `text`: WINDIR's value; `found`: false when unset, empty or not absolute
+  kWindowsFolder,   // `text`: WINDIR's value; `found`: whether it is usable as the last resort
+                    // (set and absolute); whether the folder exists is not looked at
   kFileName,        // `text`: the file name the search ends with
   kTooLong,         // a text would not fit its limit: no name is formed
 };
@@ -25,7 +26,8 @@ enum class SearchStep : uint16_t {
 struct SearchEvent {
   SearchStep step;
   bool found;
-  char text[kFileNameSize];
+  uint32_t length;          // the text's length; more than strlen(text) when it was cut
+  char text[kFileNameSize]; // the text, cut to 255 characters when longer
 };
 
 constexpr uint16_t kMaxSearchEvents = 6;

@@ -88,6 +88,16 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
 #endif
 }
 
+bool FolderExists(const std::string& path) {
+#ifdef _WIN32
+  const DWORD attributes = GetFileAttributesW(ToWide(path, CP_UTF8).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+#else
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+#endif
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
 #ifdef _WIN32
   BY_HANDLE_FILE_INFORMATION first, second;

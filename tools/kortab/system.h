@@ -32,6 +32,9 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 // opened, or it is a folder. Empty when it reads.
 std::string WhyCannotRead(const std::string& path);
 
+// Whether `path` (UTF-8) names an existing folder.
+bool FolderExists(const std::string& path);
+
 // Whether two paths name one existing file (through links, or as two names
 // of one file), so that a command never writes over the file it reads.
 bool SameFile(const std::string& a, const std::string& b);

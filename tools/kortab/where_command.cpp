@@ -58,6 +58,34 @@ Place ExamineFile(const std::string& path) {
   return place;
 }
 
+// An event's text in UTF-8; a text that the library could not hold is shown
+// cut, with "…" and its whole length.
+std::string Shown(const kortab::SearchEvent& event, bool* cut) {
+  std::string text = system::LibraryPathToUtf8(event.text);
+  *cut = event.length > std::char_traits<char>::length(event.text);
+  if (*cut) text += "\u2026 (" + std::to_string(event.length) + " characters)";
+  return text;
+}
+
+// The Windows folder, the library's last resort: whether it is usable (WINDIR
+// set and absolute), as the library judged, and whether the folder is there,
+// looked at for this report only.
+Place WindowsFolder(const std::string& text, bool usable, bool cut) {
+  Place place;
+  const bool found = usable && !cut && system::FolderExists(text);
+  place.json = {{"kind", "folder"}, {"role", "windows"}, {"path", text}, {"usable", usable}, {"found", found}};
+  if (text.empty()) {
+    place.line = "Windows folder: WINDIR is not set";
+  } else if (!usable) {
+    place.line = "Windows folder: WINDIR (" + text + ") is not an absolute folder, so it is not used";
+  } else if (cut) {
+    place.line = "Windows folder (WINDIR) " + text + ": longer than the library's 255 characters";
+  } else {
+    place.line = "Windows folder (WINDIR) " + text + (found ? ": found" : ": no folder");
+  }
+  return place;
+}
+
 int Where(const GlobalOptions& options) {
   kortab::SearchTrace trace{};
   char file_name[kortab::kFileNameSize];
@@ -68,7 +96,8 @@ int Where(const GlobalOptions& options) {
   std::vector<std::string> notes;
   for (uint16_t i = 0; i < trace.count; ++i) {
     const kortab::SearchEvent& event = trace.events[i];
-    const std::string text = system::LibraryPathToUtf8(event.text);
+    bool cut = false;
+    const std::string text = Shown(event, &cut);
     switch (event.step) {
       case SearchStep::kCommonFolder:
         base = {{"path", text}, {"from", "folder service"}};
@@ -84,11 +113,7 @@ int Where(const GlobalOptions& options) {
                                "coffre folder " + text + (event.found ? ": found" : ": no folder")});
         break;
       case SearchStep::kWindowsFolder:
-        places.push_back(Place{{{"kind", "folder"}, {"role", "windows"}, {"path", text}, {"found", event.found}},
-                               event.found ? "Windows folder (WINDIR) " + text
-                               : text.empty() ? std::string("Windows folder: WINDIR is not set")
-                                              : "Windows folder: WINDIR (" + text +
-                                                    ") is not an absolute folder, so it is not used"});
+        places.push_back(WindowsFolder(text, event.found, cut));
         break;
       case SearchStep::kFileName:
         places.push_back(ExamineFile(text));
@@ -105,7 +130,7 @@ int Where(const GlobalOptions& options) {
   uint16_t status = 0, table_count = 0;
   OutputText version, checksum;
   uint16_t result = VersionTables(installed, &status, version.bytes, checksum.bytes, &table_count);
-  if (result != TAB_OK) return ReportQueryFailure(options, result, "G999", "");
+  if (result != TAB_OK) return ReportQueryFailure(result, "G999", "");
   const std::string source = std::string(DescribeSource(status));
 
   if (options.json) {
