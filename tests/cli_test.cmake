@@ -83,6 +83,35 @@ if(NOT usage_count EQUAL 1 OR NOT help_at EQUAL -1 OR pointer_at EQUAL -1)
   string(APPEND failures "\n  kortab bogus: not one line with a pointer to --help: ${err}")
 endif()
 
+# --help: every description starts in one column, and a command's own
+# options are listed under it (they follow the command's name).
+execute_process(COMMAND ${EMULATOR} "${KORTAB}" --help OUTPUT_VARIABLE help RESULT_VARIABLE result)
+string(FIND "${help}" "Commands:\n" commands_at)
+string(FIND "${help}" "\n\nOptions" commands_end)
+math(EXPR commands_at "${commands_at} + 10")
+math(EXPR commands_length "${commands_end} - ${commands_at}")
+string(SUBSTRING "${help}" ${commands_at} ${commands_length} commands_section)
+string(REPLACE "\n" ";" help_lines "${commands_section}")
+set(description_columns "")
+foreach(help_line IN LISTS help_lines)
+  string(REGEX MATCH "^( +[^ ].*[^ ]  +)[^ ]" left "${help_line}")
+  string(LENGTH "${CMAKE_MATCH_1}" column)
+  list(APPEND description_columns ${column})
+endforeach()
+list(REMOVE_DUPLICATES description_columns)
+list(LENGTH description_columns column_count)
+string(FIND "${help}" "  check [--strict] FILE" check_at)
+string(FIND "${help}" "      --strict" strict_at)
+string(FIND "${help}" "  seal " seal_at)
+string(FIND "${help}" "Options, before the command" options_at)
+string(FIND "${help}" "\n  --strict" global_strict_at)
+if(NOT result EQUAL 0 OR NOT column_count EQUAL 1 OR description_columns EQUAL 0 OR check_at EQUAL -1
+   OR NOT strict_at GREATER check_at OR NOT strict_at LESS seal_at OR options_at EQUAL -1
+   OR NOT global_strict_at EQUAL -1)
+  string(APPEND failures "\n  kortab --help: descriptions in columns ${description_columns}, or a command's option "
+         "not under its command:\n${help}")
+endif()
+
 # A write to standard output that fails exits 3 and says why.
 if(EXISTS /dev/full)
   execute_process(COMMAND ${EMULATOR} "${KORTAB}" rows G00 OUTPUT_FILE /dev/full

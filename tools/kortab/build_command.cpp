@@ -162,9 +162,10 @@ void AddBuildCommand(CommandLine* line) {
   command->add_option("SOURCE", options->source)->required();
   command->add_option("-o,--output", options->output)->required();
   command->add_flag("--strict", options->strict);
-  DescribeCommandOption(line, "--force", "seal, build, export -o: replace a read-only file, one with other "
-                                         "hard links, or one whose owner, group or mode cannot be kept");
   command->add_flag("--force", options->force);
+  DescribeCommandOption(line, command, "-o, --output FILE", "the dictionary file written");
+  DescribeCommandOption(line, command, "--strict", "refuse, and leave FILE as it was, when the file built raises any warning");
+  DescribeCommandOption(line, command, "--force", kForceHelp);
 }
 
 }  // namespace kortab_cli

@@ -107,7 +107,7 @@ void AddCheckCommand(CommandLine* line) {
                  });
   command->add_flag("--strict", *strict);
   command->add_option("FILE", *file)->required();
-  DescribeCommandOption(line, "--strict", "check, build: refuse a file that raises any warning");
+  DescribeCommandOption(line, command, "--strict", "refuse a file that raises any warning");
 }
 
 }  // namespace kortab_cli

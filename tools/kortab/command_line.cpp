@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "kortab/output.h"
 #include "kortab/system.h"
@@ -27,20 +28,36 @@ constexpr HelpLine kGlobalOptions[] = {
     {"--", "end the options: every later argument is a command's argument"},
 };
 
-void PrintColumns(const std::string& left, const std::string& right) {
-  Print("  %-32s %s\n", left.c_str(), right.c_str());
+// A command's line in the help's left column: its name and synopsis.
+std::string CommandUsage(const CommandLine::Command& command) {
+  std::string usage = command.parser->get_name();
+  if (!command.synopsis.empty()) usage += " " + command.synopsis;
+  return usage;
 }
 
+// The help's two columns: every description starts after the widest left text.
 void PrintHelp(const CommandLine& line) {
+  constexpr const char* kOptionIndent = "    ";
+  std::size_t width = 0;
+  for (const CommandLine::Command& command : line.commands) {
+    width = std::max(width, CommandUsage(command).size());
+    for (const auto& option : command.options) width = std::max(width, 4 + option.first.size());
+  }
+  for (const HelpLine& option : kGlobalOptions) width = std::max(width, std::strlen(option.option));
+  const int column = static_cast<int>(width);
+  auto columns = [column](const std::string& left, const char* right) {
+    Print("  %-*s  %s\n", column, left.c_str(), right);
+  };
   Print("Usage: kortab [--raw | --json] [--file FILE] COMMAND [ARGUMENTS]\n\nCommands:\n");
   for (const CommandLine::Command& command : line.commands) {
-    std::string left = command.parser->get_name();
-    if (!command.synopsis.empty()) left += " " + command.synopsis;
-    PrintColumns(left, command.description);
+    columns(CommandUsage(command), command.description.c_str());
+    // A command's own options follow its name, so they are listed under it.
+    for (const auto& [option, description] : command.options) {
+      columns(kOptionIndent + option, description.c_str());
+    }
   }
-  Print("\nOptions:\n");
-  for (const HelpLine& option : kGlobalOptions) PrintColumns(option.option, option.description);
-  for (const auto& [option, description] : line.command_options) PrintColumns(option, description);
+  Print("\nOptions, before the command (also accepted after its name):\n");
+  for (const HelpLine& option : kGlobalOptions) columns(option.option, option.description);
   Print("\nExit status: 0 success, 1 no such table or row (check: refused; diff: different), "
         "2 usage error,\n3 the library failed, a file cannot be read or written, or the output "
         "cannot be written.\n");
@@ -95,13 +112,15 @@ CLI::App* AddCommand(CommandLine* line, const std::string& name, const std::stri
   CLI::App* parser = line->app.add_subcommand(name, description);
   // The global options may also follow the command's name.
   parser->fallthrough();
-  line->commands.push_back(CommandLine::Command{parser, synopsis, description, std::move(run)});
+  line->commands.push_back(CommandLine::Command{parser, synopsis, description, std::move(run), {}});
   return parser;
 }
 
-void DescribeCommandOption(CommandLine* line, const std::string& option,
+void DescribeCommandOption(CommandLine* line, CLI::App* command, const std::string& option,
                            const std::string& description) {
-  line->command_options.emplace_back(option, description);
+  for (CommandLine::Command& known : line->commands) {
+    if (known.parser == command) known.options.emplace_back(option, description);
+  }
 }
 
 // Every run ends here, so that a failed write to stdout, and with --json a

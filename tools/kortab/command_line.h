@@ -33,10 +33,10 @@ struct CommandLine {
     std::string synopsis;
     std::string description;
     std::function<int()> run;
+    // The command's own options, written after its name: the lines under it in --help.
+    std::vector<std::pair<std::string, std::string>> options;
   };
   std::vector<Command> commands;
-  // Lines of the help's "Options" section that commands add for their own options.
-  std::vector<std::pair<std::string, std::string>> command_options;
 };
 
 // Adds the command `name`; `run` is called when it is the one given.
@@ -44,9 +44,14 @@ struct CommandLine {
 CLI::App* AddCommand(CommandLine* line, const std::string& name, const std::string& synopsis,
                      const std::string& description, std::function<int()> run);
 
-// Adds a line for a command's own option to --help.
-void DescribeCommandOption(CommandLine* line, const std::string& option,
+// Adds a line for an option of `command` (as AddCommand gave it) to --help,
+// under the command.
+void DescribeCommandOption(CommandLine* line, CLI::App* command, const std::string& option,
                            const std::string& description);
+
+// What --force does, for the commands that replace a file.
+inline constexpr char kForceHelp[] =
+    "replace a read-only file, one with other hard links, or one whose owner, group or mode cannot be kept";
 
 // A usage error: "kortab: COMPLAINT" and a pointer to --help on one line; 2.
 int UsageError(const std::string& complaint);

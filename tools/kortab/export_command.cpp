@@ -129,6 +129,8 @@ void AddExportCommand(CommandLine* line) {
   command->add_option("FILE", options->file)->required();
   command->add_option("-o,--output", options->output);
   command->add_flag("--force", options->force);
+  DescribeCommandOption(line, command, "-o, --output OUT", "write the source to OUT rather than standard output");
+  DescribeCommandOption(line, command, "--force", kForceHelp);
 }
 
 }  // namespace kortab_cli

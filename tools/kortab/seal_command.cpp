@@ -121,6 +121,7 @@ void AddSealCommand(CommandLine* line) {
                  });
   command->add_option("FILE", *file)->required();
   command->add_flag("--force", *force);
+  DescribeCommandOption(line, command, "--force", kForceHelp);
 }
 
 }  // namespace kortab_cli
