@@ -50,23 +50,19 @@ std::wstring ToWide(const std::string& text, UINT code_page) {
 
 }  // namespace
 
+#ifdef _WIN32
+std::vector<std::string> WideArguments(int argc, wchar_t** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(FromWide(argv[i], CP_UTF8));
+  return arguments;
+}
+#else
 std::vector<std::string> NarrowArguments(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   return arguments;
 }
-
-std::vector<std::string> WideArguments(int argc, wchar_t** argv) {
-  std::vector<std::string> arguments;
-#ifdef _WIN32
-  for (int i = 1; i < argc; ++i) arguments.push_back(FromWide(argv[i], CP_UTF8));
-#else
-  // Only Windows starts a program with wide arguments.
-  (void)argc;
-  (void)argv;
 #endif
-  return arguments;
-}
 
 void PrepareStandardStreams() {
 #ifdef _WIN32

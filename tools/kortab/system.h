@@ -11,9 +11,10 @@
 
 namespace kortab_cli::system {
 
-// The program's arguments, program name excluded, in UTF-8. On Windows the
-// client starts at its wide-character entry point, so that names outside the
-// ANSI code page arrive whole.
+// The program's arguments, program name excluded, in UTF-8, from the one
+// entry point of each system: main on POSIX systems (NarrowArguments), and on
+// Windows the wide-character wmain (WideArguments), so that names outside the
+// ANSI code page arrive whole. Each is defined only on its own system.
 std::vector<std::string> NarrowArguments(int argc, char** argv);
 std::vector<std::string> WideArguments(int argc, wchar_t** argv);
 
