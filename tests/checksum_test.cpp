@@ -177,7 +177,7 @@ TEST_F(Verification, FaultsOfTheSecondReadingBecomeTheStatus) {
     EXPECT_EQ(LoadStatus(BuiltInText()), fault.status) << fault.name;
     EXPECT_EQ(Label("G05", "Da"), "Assistant ") << fault.name;
     EXPECT_EQ(fake::OpenStreamCount(), 0) << fault.name;
-    EXPECT_EQ(fake::OutstandingAllocations(), 1 + 734) << fault.name << ": only the built-in store remains";
+    EXPECT_EQ(fake::OutstandingAllocations(), test_support::kBuiltInStoreAreas) << fault.name << ": only the built-in store remains";
   }
 }
 

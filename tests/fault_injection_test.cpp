@@ -22,7 +22,7 @@ using test_support::Seal;
 
 constexpr char kBuiltInLabel[] = "Assistant ";      // G05 "Da" in the built-in tables
 constexpr char kFileLabel[] = "Assistant du fichier";
-constexpr int kBuiltInAreas = 1 + 734;             // one pool block and one node per row
+constexpr int kBuiltInAreas = test_support::kBuiltInStoreAreas;
 
 // The built-in text with G05 "Da" relabelled and sealed again: a 24 KB file
 // that verifies in three block reads and answers unlike the built-in tables.

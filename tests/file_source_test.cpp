@@ -327,7 +327,7 @@ TEST_P(LoadFaults, GiveTheirStatusAndLeaveNoStreamOpen) {
     EXPECT_NE(TableNames().size(), 29u);
   } else {
     EXPECT_EQ(g_store.table_count, 29) << "the built-in tables answer";
-    EXPECT_EQ(fake::OutstandingAllocations(), 1 + 734) << "the file's rows were released";
+    EXPECT_EQ(fake::OutstandingAllocations(), test_support::kBuiltInStoreAreas) << "the file's rows were released";
   }
 }
 

@@ -46,8 +46,8 @@ TEST_F(LoaderTest, WithoutAFileTheBuiltInTablesLoadInTheirOrder) {
   int rows = 0;
   for (uint16_t t = 0; t < g_store.table_count; ++t) rows += g_store.directory[t].row_count;
   EXPECT_EQ(rows, 734);
-  // One block and one node per row.
-  EXPECT_EQ(fake::OutstandingAllocations(), 1 + 734);
+  // One pool block, the row blocks and the index.
+  EXPECT_EQ(fake::OutstandingAllocations(), test_support::kBuiltInStoreAreas);
 }
 
 TEST_F(LoaderTest, LaterCallsOnlyRead) {
@@ -99,7 +99,7 @@ TEST_P(FileFaults, FallBackToTheBuiltInTablesWithTheFault) {
   EXPECT_EQ(SourceStatus(), GetParam().status);
   EXPECT_EQ(TableNames(), kBuiltInTables);
   EXPECT_EQ(fake::OpenStreamCount(), 0);
-  EXPECT_EQ(fake::OutstandingAllocations(), 1 + 734) << "the file's rows were released";
+  EXPECT_EQ(fake::OutstandingAllocations(), test_support::kBuiltInStoreAreas) << "the file's rows were released";
 }
 
 INSTANTIATE_TEST_SUITE_P(

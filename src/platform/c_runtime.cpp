@@ -12,10 +12,11 @@ std::FILE* File(Stream* stream) { return reinterpret_cast<std::FILE*>(stream); }
 }  // namespace
 
 // The loader reads its stream a byte at a time, and only the thread that
-// opened it, holding the load lock, ever touches it: where the runtime offers
-// them, the forms that skip the stream's own lock at every byte are used.
+// opened it, holding the load lock, ever touches it: the forms that skip the
+// stream's own lock at every byte are used (msvcrt's _fgetc_nolock, which
+// MinGW-w64 spells out over the stream's buffer, and POSIX getc_unlocked).
 #if defined(_WIN32)
-int ReadStreamByte(Stream* stream) { return std::fgetc(File(stream)); }
+int ReadStreamByte(Stream* stream) { return _fgetc_nolock(File(stream)); }
 
 bool StreamAtEnd(Stream* stream) { return std::feof(File(stream)) != 0; }
 #else
