@@ -26,19 +26,46 @@ constexpr struct CharClasses {
 // nothing is stored.
 constexpr uint16_t kDeclaredLengthField = 4;
 
-// One line from the characters that `next` delivers, as ReadSourceChar
-// would. A template so that each side's request is inlined into the loop.
-template <typename Next>
-inline uint16_t ReadLine(Next& next, char* record, uint16_t* length, uint32_t* digest_byte_count) {
-  uint16_t characters_read = 0;
+// Where a line is while it is read: the record written so far and the tabs seen.
+struct LineState {
+  char* record;
   uint16_t written = 0;
   uint16_t tabs = 0;
   uint16_t code_start = 0;
   bool has_code = false;
+};
 
+inline void TakeTab(LineState* line) {
+  if (line->tabs != kDeclaredLengthField) {
+    line->record[line->written++] = '\0';
+    if (line->tabs == 0) {
+      line->code_start = line->written;
+      line->has_code = true;
+    }
+  }
+  ++line->tabs;
+}
+
+// The line feed of a line of `characters_read` characters.
+inline uint16_t EndLine(LineState* line, uint16_t characters_read, uint16_t* length,
+                        uint32_t* digest_byte_count) {
+  line->record[line->written++] = '\0';
+  // A line without a tab has no code, so it is counted like any other row.
+  if (!line->has_code || std::strcmp(line->record + line->code_start, kChecksumCode) != 0) {
+    *digest_byte_count += characters_read;
+  }
+  *length = line->written;
+  return TAB_OK;
+}
+
+// One line from the file, each character requested as ReadSourceChar would.
+uint16_t ReadFileLine(platform::Stream* stream, char* record, uint16_t* length,
+                      uint32_t* digest_byte_count) {
+  LineState line{record};
+  uint16_t characters_read = 0;
   for (;;) {
     unsigned char character = 0;
-    uint16_t result = next(&character);
+    uint16_t result = ReadFileChar(stream, &character);
     if (result != TAB_OK) return result;
 
     // Counted before the character is looked at, so the line feed counts too.
@@ -46,62 +73,64 @@ inline uint16_t ReadLine(Next& next, char* record, uint16_t* length, uint32_t* d
 
     switch (kCharClasses.of[character]) {
       case kOrdinary:
-        if (tabs != kDeclaredLengthField) record[written++] = static_cast<char>(character);
+        if (line.tabs != kDeclaredLengthField) record[line.written++] = static_cast<char>(character);
         break;
       case kTab:
-        if (tabs != kDeclaredLengthField) {
-          record[written++] = '\0';
-          if (tabs == 0) {
-            code_start = written;
-            has_code = true;
-          }
-        }
-        ++tabs;
+        TakeTab(&line);
         break;
       case kLineFeed:
-        record[written++] = '\0';
-        // A line without a tab has no code, so it is counted like any other row.
-        if (!has_code || std::strcmp(record + code_start, kChecksumCode) != 0) {
-          *digest_byte_count += characters_read;
-        }
-        *length = written;
-        return TAB_OK;
+        return EndLine(&line, characters_read, length, digest_byte_count);
       case kCarriageReturn:
         break;
     }
   }
 }
 
-// The built-in side, as ReadBuiltInChar: the text and the position are held
-// here while a line is read, where the record's writes cannot touch them.
-struct TextChars {
-  const unsigned char* text;
-  std::size_t length;
-  std::size_t position;
-  uint16_t operator()(unsigned char* character) {
-    if (position >= length) return TAB_END_OF_DATA;
-    *character = text[position++];
-    return TAB_OK;
+// One line from a text in memory, with the same outcome as requesting its
+// characters one by one: at most 521 are looked at, and then the next one,
+// if there is any, makes the line too long. Inside the declared label length
+// a character is written and not kept, which spares a test per character.
+uint16_t ReadTextLine(CharSource* source, char* record, uint16_t* length,
+                      uint32_t* digest_byte_count) {
+  const unsigned char* const start = source->text + source->position;
+  const unsigned char* const end = source->text + source->text_length;
+  const unsigned char* const stop = end - start > kMaxLineLength ? start + kMaxLineLength : end;
+  LineState line{record};
+  uint16_t kept = 1;
+  for (const unsigned char* at = start; at < stop;) {
+    const unsigned char character = *at++;
+    switch (kCharClasses.of[character]) {
+      case kOrdinary:
+        record[line.written] = static_cast<char>(character);
+        line.written = static_cast<uint16_t>(line.written + kept);
+        break;
+      case kTab:
+        TakeTab(&line);
+        kept = line.tabs != kDeclaredLengthField;
+        break;
+      case kLineFeed:
+        source->position = static_cast<std::size_t>(at - source->text);
+        return EndLine(&line, static_cast<uint16_t>(at - start), length, digest_byte_count);
+      case kCarriageReturn:
+        break;
+    }
   }
-};
-
-struct FileChars {
-  platform::Stream* stream;
-  uint16_t operator()(unsigned char* character) { return ReadFileChar(stream, character); }
-};
+  if (stop == end) {
+    source->position = source->text_length;  // an unfinished last line is dropped
+    return TAB_END_OF_DATA;
+  }
+  source->position = static_cast<std::size_t>(stop - source->text) + 1;
+  return TAB_ERR_LINE_TOO_LONG;
+}
 
 }  // namespace
 
 uint16_t ReadDictionaryLine(CharSource* source, char* record, uint16_t* length,
                             uint32_t* digest_byte_count) {
   if (source->selection == SourceSelection::kFileSource) {
-    FileChars chars{source->stream};
-    return ReadLine(chars, record, length, digest_byte_count);
+    return ReadFileLine(source->stream, record, length, digest_byte_count);
   }
-  TextChars chars{source->text, source->text_length, source->position};
-  uint16_t result = ReadLine(chars, record, length, digest_byte_count);
-  source->position = chars.position;
-  return result;
+  return ReadTextLine(source, record, length, digest_byte_count);
 }
 
 }  // namespace kortab
