@@ -10,12 +10,13 @@ namespace kortab {
 namespace {
 
 // What the line reader does with a character, looked up once per character.
-enum CharClass : unsigned char { kOrdinary, kTab, kLineFeed, kCarriageReturn };
+enum CharClass : unsigned char { kOrdinary, kTab, kLineFeed, kCarriageReturn, kNul };
 
 constexpr struct CharClasses {
   CharClass of[256];
   constexpr CharClasses() : of() {
     for (int c = 0; c < 256; ++c) of[c] = kOrdinary;
+    of[0] = kNul;
     of[9] = kTab;
     of[10] = kLineFeed;
     of[13] = kCarriageReturn;
@@ -29,19 +30,17 @@ constexpr uint16_t kDeclaredLengthField = 4;
 // Where a line is while it is read: the record written so far and the tabs seen.
 struct LineState {
   char* record;
+  FieldStarts* fields;
   uint16_t written = 0;
   uint16_t tabs = 0;
-  uint16_t code_start = 0;
-  bool has_code = false;
+  uint16_t field_start[kRecordFields] = {};  // field 0, the table, starts at 0
+  bool nul_kept = false;                    // a NUL byte of the line is in the record
 };
 
 inline void TakeTab(LineState* line) {
   if (line->tabs != kDeclaredLengthField) {
     line->record[line->written++] = '\0';
-    if (line->tabs == 0) {
-      line->code_start = line->written;
-      line->has_code = true;
-    }
+    if (line->tabs < kDeclaredLengthField) line->field_start[line->tabs + 1] = line->written;
   }
   ++line->tabs;
 }
@@ -51,17 +50,23 @@ inline uint16_t EndLine(LineState* line, uint16_t characters_read, uint16_t* len
                         uint32_t* digest_byte_count) {
   line->record[line->written++] = '\0';
   // A line without a tab has no code, so it is counted like any other row.
-  if (!line->has_code || std::strcmp(line->record + line->code_start, kChecksumCode) != 0) {
+  const char* code = line->record + line->field_start[1];
+  if (line->tabs == 0 || code[0] != kChecksumCode[0] || std::strcmp(code, kChecksumCode) != 0) {
     *digest_byte_count += characters_read;
   }
   *length = line->written;
+  if (line->fields != nullptr) {
+    for (int k = 0; k < kRecordFields; ++k) line->fields->start[k] = line->field_start[k];
+    line->fields->count = static_cast<uint16_t>(line->tabs < kDeclaredLengthField ? line->tabs + 1 : kRecordFields);
+    line->fields->known = !line->nul_kept;
+  }
   return TAB_OK;
 }
 
 // One line from the file, each character requested as ReadSourceChar would.
 uint16_t ReadFileLine(platform::Stream* stream, char* record, uint16_t* length,
-                      uint32_t* digest_byte_count) {
-  LineState line{record};
+                      uint32_t* digest_byte_count, FieldStarts* fields) {
+  LineState line{record, fields};
   uint16_t characters_read = 0;
   for (;;) {
     unsigned char character = 0;
@@ -72,8 +77,12 @@ uint16_t ReadFileLine(platform::Stream* stream, char* record, uint16_t* length,
     if (++characters_read > kMaxLineLength) return TAB_ERR_LINE_TOO_LONG;
 
     switch (kCharClasses.of[character]) {
+      case kNul:
       case kOrdinary:
-        if (line.tabs != kDeclaredLengthField) record[line.written++] = static_cast<char>(character);
+        if (line.tabs != kDeclaredLengthField) {
+          record[line.written++] = static_cast<char>(character);
+          line.nul_kept = line.nul_kept || character == 0;
+        }
         break;
       case kTab:
         TakeTab(&line);
@@ -91,11 +100,11 @@ uint16_t ReadFileLine(platform::Stream* stream, char* record, uint16_t* length,
 // if there is any, makes the line too long. Inside the declared label length
 // a character is written and not kept, which spares a test per character.
 uint16_t ReadTextLine(CharSource* source, char* record, uint16_t* length,
-                      uint32_t* digest_byte_count) {
+                      uint32_t* digest_byte_count, FieldStarts* fields) {
   const unsigned char* const start = source->text + source->position;
   const unsigned char* const end = source->text + source->text_length;
   const unsigned char* const stop = end - start > kMaxLineLength ? start + kMaxLineLength : end;
-  LineState line{record};
+  LineState line{record, fields};
   uint16_t kept = 1;
   for (const unsigned char* at = start; at < stop;) {
     const unsigned char character = *at++;
@@ -103,6 +112,11 @@ uint16_t ReadTextLine(CharSource* source, char* record, uint16_t* length,
       case kOrdinary:
         record[line.written] = static_cast<char>(character);
         line.written = static_cast<uint16_t>(line.written + kept);
+        break;
+      case kNul:
+        record[line.written] = '\0';
+        line.written = static_cast<uint16_t>(line.written + kept);
+        line.nul_kept = line.nul_kept || kept != 0;
         break;
       case kTab:
         TakeTab(&line);
@@ -126,11 +140,11 @@ uint16_t ReadTextLine(CharSource* source, char* record, uint16_t* length,
 }  // namespace
 
 uint16_t ReadDictionaryLine(CharSource* source, char* record, uint16_t* length,
-                            uint32_t* digest_byte_count) {
+                            uint32_t* digest_byte_count, FieldStarts* fields) {
   if (source->selection == SourceSelection::kFileSource) {
-    return ReadFileLine(source->stream, record, length, digest_byte_count);
+    return ReadFileLine(source->stream, record, length, digest_byte_count, fields);
   }
-  return ReadTextLine(source, record, length, digest_byte_count);
+  return ReadTextLine(source, record, length, digest_byte_count, fields);
 }
 
 }  // namespace kortab

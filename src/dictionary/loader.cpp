@@ -18,11 +18,12 @@ uint16_t ReadSourceIntoStore(DictionaryStore* store, CharSource* source, ReadPro
   const bool from_file = source->selection == SourceSelection::kFileSource;
   char record[kLineRecordSize];
   uint16_t length = 0;
+  FieldStarts fields;
   for (;;) {
     const uint32_t counted_before = progress->digest_byte_count;
-    uint16_t result = ReadDictionaryLine(source, record, &length, &progress->digest_byte_count);
+    uint16_t result = ReadDictionaryLine(source, record, &length, &progress->digest_byte_count, &fields);
     if (result != TAB_OK) return result;
-    result = AddRecord(store, record, length, &progress->record_fault);
+    result = AddRecord(store, record, length, &progress->record_fault, &fields);
     if (result != TAB_OK) return result;
     ++progress->rows;
     // Every other row adds at least its line feed to the count.

@@ -71,9 +71,10 @@ uint16_t TakeRowNode(DictionaryStore* store, RowNode** row) {
   return TAB_OK;
 }
 
-bool CountsWithCurrentTable(const DictionaryStore* store, const char* table_name) {
-  if (store->table_count == 0) return false;
-  return std::strcmp(store->directory[store->table_count - 1].name, table_name) == 0;
+// Whether a record whose table field has `name_length` bytes joins the last table.
+bool CountsWithCurrentTable(const DictionaryStore* store, const char* table_name, uint16_t name_length) {
+  if (store->table_count == 0 || name_length != store->current_name_length) return false;
+  return std::memcmp(store->directory[store->table_count - 1].name, table_name, name_length) == 0;
 }
 
 // --- The index of table names ---
@@ -134,20 +135,28 @@ TableIndexSlot* IndexName(DictionaryStore* store, const char* name) {
 uint16_t StartStore(DictionaryStore* store) { return TakePoolBlock(store); }
 
 uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
-                   RecordFault* fault) {
+                   RecordFault* fault, const FieldStarts* fields) {
   RecordFault unused;
   if (fault == nullptr) fault = &unused;
   *fault = RecordFault::kNone;
 
-  uint16_t starts[kRecordFields];
-  if (!FindFields(record, length, starts)) {
+  uint16_t found[kRecordFields];
+  const uint16_t* starts = found;
+  if (fields != nullptr && fields->known) {
+    starts = fields->start;
+    if (fields->count < kRecordFields) {
+      *fault = RecordFault::kTooFewFields;
+      return TAB_ERR_READ;
+    }
+  } else if (!FindFields(record, length, found)) {
     *fault = RecordFault::kTooFewFields;
     return TAB_ERR_READ;
   }
 
   // Check the store's limits before anything is taken, so a refused record
   // leaves the store as it was.
-  bool joins_current = CountsWithCurrentTable(store, record);
+  const auto name_length = static_cast<uint16_t>(starts[1] - 1);
+  bool joins_current = CountsWithCurrentTable(store, record, name_length);
   if (joins_current && store->directory[store->table_count - 1].row_count == kMaxRowCount) {
     *fault = RecordFault::kTooManyRows;
     return TAB_ERR_READ;
@@ -192,6 +201,7 @@ uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
     table->last_row = row;
     table->max_row_size = length;
     table->row_count = 1;
+    store->current_name_length = name_length;
     TableIndexSlot* slot = IndexName(store, copy);
     if (slot->first_entry == 0) {
       slot->first_entry = store->table_count;
@@ -220,6 +230,7 @@ void ResetStore(DictionaryStore* store) {
   store->index_slots = 0;
   store->index_used = 0;
   store->listing_entry = 0;
+  store->current_name_length = 0;
 }
 
 const TableEntry* FindListedTable(const DictionaryStore* store, const char* name) {

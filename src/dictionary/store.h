@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dictionary/line_reader.h"
+
 namespace kortab {
 
 constexpr std::size_t kPoolBlockSize = 30720;
@@ -64,6 +66,7 @@ struct DictionaryStore {
   std::size_t index_slots;
   std::size_t index_used;
   uint16_t listing_entry;   // directory index + 1 of the first NOM_TABLE run, 0 for none
+  uint16_t current_name_length;  // of the last entry's name, which the next record is compared with
 };
 
 // Every allocation of the loader and the verification goes through these two.
@@ -104,8 +107,10 @@ enum class RecordFault : uint16_t {
 // from the row before. Returns TAB_OK, TAB_ERR_MEMORY, or TAB_ERR_READ when
 // the record lacks fields or a limit of the store would be passed; `fault`,
 // when given, then says which. A refused record leaves the store as it was.
+// `fields`, when given, are where the line reader put the record's fields,
+// which spares looking for them again.
 uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
-                   RecordFault* fault = nullptr);
+                   RecordFault* fault = nullptr, const FieldStarts* fields = nullptr);
 
 // Releases every block, row and the index, and empties the directory.
 void ResetStore(DictionaryStore* store);
