@@ -1,15 +1,14 @@
-# Fails unless the shipped library shows client programs exactly the five
-# exports, and, on Windows, needs nothing but system DLLs at load time.
-#   cmake -DLIBRARY=kortab.dll -DOBJDUMP=x86_64-w64-mingw32-objdump -P check_exports.cmake
-#   cmake -DLIBRARY=libkortab.so -DNM=nm -P check_exports.cmake
+# Fails unless the shipped library shows client programs exactly the exports of
+# the export list, and, on Windows, needs nothing but system DLLs at load time.
+#   cmake -DLIBRARY=kortab.dll -DOBJDUMP=x86_64-w64-mingw32-objdump -DDEF=kortab.def -P check_exports.cmake
+#   cmake -DLIBRARY=libkortab.so -DNM=nm -DDEF=kortab.def -P check_exports.cmake
 cmake_minimum_required(VERSION 3.25)
+include("${CMAKE_CURRENT_LIST_DIR}/export_list.cmake")
 
-set(exports
-  1 KORTAB_VersionTables
-  2 KORTAB_InfosSurTable
-  3 KORTAB_LectureLibelle
-  4 KORTAB_LectureEnregistrement
-  5 KORTAB_ISO8859EnEditable)
+if(NOT DEF OR NOT EXISTS "${DEF}")
+  message(FATAL_ERROR "check_exports: no export list at '${DEF}'")
+endif()
+kortab_read_export_list("${DEF}" expected_names expected_ordinals)
 
 # Imports a client's machine always has. Anything else, the MinGW runtime
 # DLLs first of all (libstdc++-6, libgcc_s_seh-1, libwinpthread-1), would
@@ -21,11 +20,6 @@ if(NOT LIBRARY OR NOT EXISTS "${LIBRARY}")
 endif()
 
 set(failures "")
-set(expected_names "")
-foreach(i RANGE 1 9 2)
-  list(GET exports ${i} name)
-  list(APPEND expected_names "${name}")
-endforeach()
 
 if(OBJDUMP)
   execute_process(COMMAND "${OBJDUMP}" -p "${LIBRARY}"
@@ -84,15 +78,15 @@ if(OBJDUMP)
     list(APPEND failures "ordinal base is '${base}', not 1")
   endif()
   list(SORT addresses COMPARE NATURAL)
-  if(NOT addresses STREQUAL "1;2;3;4;5")
+  set(expected_addresses "${expected_ordinals}")
+  list(SORT expected_addresses COMPARE NATURAL)
+  if(NOT addresses STREQUAL expected_addresses)
     list(JOIN addresses "," addresses_text)
-    list(APPEND failures "export address table holds ordinals '${addresses_text}', not 1 to 5")
+    list(JOIN expected_addresses "," expected_text)
+    list(APPEND failures "export address table holds ordinals '${addresses_text}', not '${expected_text}'")
   endif()
   set(expected_named "")
-  foreach(i RANGE 0 8 2)
-    math(EXPR j "${i} + 1")
-    list(GET exports ${i} ordinal)
-    list(GET exports ${j} name)
+  foreach(name ordinal IN ZIP_LISTS expected_names expected_ordinals)
     list(APPEND expected_named "${ordinal} ${name}")
   endforeach()
   foreach(entry IN LISTS named)

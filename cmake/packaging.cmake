@@ -9,17 +9,44 @@ include(CMakePackageConfigHelpers)
 
 set(KORTAB_CMAKE_PACKAGE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/kortab")
 
+# kortab_version_resource(TARGET FILE_NAME FILE_TYPE DESCRIPTION): file and
+# product version, description and original name in the properties of one
+# Windows binary (FILE_TYPE VFT_DLL or VFT_APP).
+function(kortab_version_resource target original_name file_type description)
+  set(internal_name kortab)
+  set(rc "${PROJECT_BINARY_DIR}/version/${original_name}.rc")
+  configure_file("${PROJECT_SOURCE_DIR}/cmake/version.rc.in" "${rc}" @ONLY)
+  target_sources(${target} PRIVATE "${rc}")
+endfunction()
+
+# kortab_windows_package(SYSTEM_NAME MACHINE DEF): what the ZIP of a Windows
+# build holds beyond the library's own files: kortab.lib, the import library
+# that MSVC links, made from the export list DEF for MACHINE (dlltool's -m),
+# and DEF itself as lib/kortab.def. The ZIP is kortab-VERSION-SYSTEM_NAME.zip.
+function(kortab_windows_package system_name machine def)
+  find_program(KORTAB_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 "${CMAKE_DLLTOOL}" REQUIRED)
+  set(import_library "${PROJECT_BINARY_DIR}/kortab.lib")
+  add_custom_command(OUTPUT "${import_library}"
+    COMMAND "${KORTAB_DLLTOOL}" -m "${machine}" -d "${def}" -l "${import_library}"
+    DEPENDS "${def}"
+    COMMENT "Making kortab.lib, the MSVC import library, from the export list"
+    VERBATIM)
+  add_custom_target(kortab_msvc_import_library ALL DEPENDS "${import_library}")
+  install(FILES "${import_library}" DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+  install(FILES "${def}" DESTINATION "${CMAKE_INSTALL_LIBDIR}" RENAME kortab.def)
+  set(CPACK_SYSTEM_NAME "${system_name}" PARENT_SCOPE)
+  set(KORTAB_WINDOWS_SYSTEM_NAME "${system_name}" PARENT_SCOPE)
+endfunction()
+
 if(WIN32)
-  # File and product version, description and original name in the DLL's
-  # properties.
   enable_language(RC)
-  configure_file("${PROJECT_SOURCE_DIR}/src/api/kortab.rc.in"
-                 "${PROJECT_BINARY_DIR}/src/kortab.rc" @ONLY)
-  target_sources(kortab PRIVATE "${PROJECT_BINARY_DIR}/src/kortab.rc")
+  kortab_version_resource(kortab kortab.dll VFT_DLL "${PROJECT_DESCRIPTION}")
+  kortab_version_resource(kortab_cli kortab.exe VFT_APP
+    "The dictionary's tables from the command line")
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    kortab_windows_package(win64 i386:x86-64 "${KORTAB_DEF}")
+  endif()
 else()
-  set_target_properties(kortab PROPERTIES
-    VERSION "${PROJECT_VERSION}"
-    SOVERSION "${PROJECT_VERSION_MAJOR}")
   # The installed client finds the library beside it, wherever the tree is
   # unpacked.
   set_target_properties(kortab_cli PROPERTIES
@@ -52,10 +79,8 @@ install(FILES
   DESTINATION "${KORTAB_CMAKE_PACKAGE_DIR}")
 
 if(WIN32)
-  # The export list, from which an MSVC user makes kortab.lib, and the README
-  # and licence at the root of the archive, as Windows users expect them.
-  install(FILES "${PROJECT_SOURCE_DIR}/src/api/kortab.def"
-    DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+  # The README and licence at the root of the archive, as Windows users
+  # expect them.
   install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE"
     DESTINATION .)
 else()
@@ -70,7 +95,7 @@ else()
     DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 endif()
 
-# Packages: kortab-VERSION-win64.zip from the cross build; on Linux
+# Packages: kortab-VERSION-win64.zip from the 64-bit cross build; on Linux
 # kortab-VERSION-Linux.tar.gz and kortab_VERSION_ARCH.deb.
 set(CPACK_PACKAGE_NAME kortab)
 set(CPACK_PACKAGE_VENDOR "The kortab developers")
@@ -79,6 +104,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
+# Every binary in a package is stripped; `cmake --install --strip` does the same.
+set(CPACK_STRIP_FILES ON)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()

@@ -18,6 +18,16 @@
  * library fall back to its built-in dictionary (TAB_ERR_FILE_OPEN, TAB_ERR_READ,
  * TAB_ERR_CHECKSUM or TAB_ERR_LINE_TOO_LONG).
  *
+ * What a table query leaves in the caller's buffers, by its result:
+ *   TAB_ERR_PARAM   nothing is touched: no input is trimmed, no output written, and
+ *                   the dictionary is not loaded.
+ *   TAB_ERR_MEMORY  the text inputs are trimmed; every output, the status included,
+ *                   stays as it was. The next query loads again.
+ *   any other       the status is written. Each function's comment below says which
+ *                   outputs it clears (texts to "", numbers to 0) before it searches,
+ *                   and what it writes on TAB_OK and on the failures that follow a
+ *                   search.
+ *
  * Do not call these functions from your own DllMain: the first query reads a file
  * and takes a lock.
  */
@@ -44,6 +54,16 @@ extern "C" {
 #define KORTAB_API
 #endif
 
+/*
+ * The version of the library that this header belongs to, for a check at compile
+ * time: KORTAB_VERSION_MAJOR changes when a program built against an older header
+ * could no longer load the library (the shared library's soname follows it).
+ */
+#define KORTAB_VERSION_MAJOR 1
+#define KORTAB_VERSION_MINOR 0
+#define KORTAB_VERSION_PATCH 0
+#define KORTAB_VERSION_STRING "1.0.0"
+
 /* Room that every text output needs: any stored text with its NUL fits in it. */
 #define KORTAB_TEXT_SIZE 521
 
@@ -66,7 +86,9 @@ extern "C" {
  *   version      out: version text; left as it was when there is no table G999
  *   checksum     out: checksum text; left as it was when there is no table G999
  *   table_count  out: number of tables in the store
- * Returns TAB_OK, TAB_ERR_PARAM or TAB_ERR_MEMORY.
+ * Returns TAB_OK, TAB_ERR_PARAM or TAB_ERR_MEMORY. TAB_OK writes the status and
+ * table_count, and the two texts from G999: each one "" when its row is missing, both
+ * left as they were when there is no G999. Nothing is cleared beforehand.
  */
 KORTAB_API uint16_t KORTAB_CALL KORTAB_VersionTables(uint16_t *status, char *version,
                                                      char *checksum, uint16_t *table_count);
@@ -80,8 +102,12 @@ KORTAB_API uint16_t KORTAB_CALL KORTAB_VersionTables(uint16_t *status, char *ver
  *   field_name    out: the table's label in NOM_CHAMP
  *   row_count     out: number of rows
  *   max_row_size  out: largest row, in bytes: its five fields each with a NUL
- * Returns TAB_OK, TAB_ERR_PARAM, TAB_ERR_MEMORY, TAB_ERR_NO_TABLE or TAB_NOT_FOUND
- * (no NOM_CHAMP row: the description is written, the rest stays cleared).
+ * Clears description, field_name, row_count and max_row_size before it searches.
+ * Returns TAB_OK (all four written), TAB_ERR_PARAM, TAB_ERR_MEMORY,
+ * TAB_ERR_NO_TABLE (no such table, or NOM_TABLE does not list itself: the outputs stay
+ * cleared; or no table NOM_CHAMP: the description is written, the rest stays cleared)
+ * or TAB_NOT_FOUND (no NOM_TABLE row for the table: all stay cleared; no NOM_CHAMP
+ * row: the description is written, the rest stays cleared).
  */
 KORTAB_API uint16_t KORTAB_CALL KORTAB_InfosSurTable(uint16_t *status, char *table,
                                                      char *description, char *field_name,
@@ -94,7 +120,9 @@ KORTAB_API uint16_t KORTAB_CALL KORTAB_InfosSurTable(uint16_t *status, char *tab
  *   table, code, key2, key3   in, trimmed
  *   label_length  out: the label's length in bytes, NUL not counted
  *   label         out: the label, trailing spaces included
- * Returns TAB_OK, TAB_ERR_PARAM, TAB_ERR_MEMORY, TAB_ERR_NO_TABLE or TAB_NOT_FOUND.
+ * Clears label and label_length before it searches. Returns TAB_OK (both written),
+ * TAB_ERR_PARAM, TAB_ERR_MEMORY, or TAB_ERR_NO_TABLE or TAB_NOT_FOUND (both stay
+ * cleared).
  */
 KORTAB_API uint16_t KORTAB_CALL KORTAB_LectureLibelle(uint16_t *status, char *table, char *code,
                                                       char *key2, char *key3,
@@ -108,7 +136,9 @@ KORTAB_API uint16_t KORTAB_CALL KORTAB_LectureLibelle(uint16_t *status, char *ta
  *   code, key2, key3   out: the row's keys
  *   label_length  out: the label's length in bytes
  *   label         out: the label
- * Returns TAB_OK, TAB_ERR_PARAM, TAB_ERR_MEMORY, TAB_ERR_NO_TABLE or TAB_NOT_FOUND.
+ * Clears code, key2, key3, label and label_length before it searches. Returns TAB_OK
+ * (all five written), TAB_ERR_PARAM, TAB_ERR_MEMORY, or TAB_ERR_NO_TABLE or
+ * TAB_NOT_FOUND (all five stay cleared).
  */
 KORTAB_API uint16_t KORTAB_CALL KORTAB_LectureEnregistrement(uint16_t *status, char *table,
                                                              uint16_t row, char *code,
@@ -121,7 +151,9 @@ KORTAB_API uint16_t KORTAB_CALL KORTAB_LectureEnregistrement(uint16_t *status, c
  *   source       in: the bytes; NULs among them are converted like any byte
  *   length       in: 1 to 32,767
  *   destination  out: room for length + 1 bytes; may be, or overlap, the source
- * Returns TAB_OK, TAB_NOT_FOUND (length 0, tested first) or TAB_ERR_PARAM.
+ * Returns TAB_OK (length + 1 bytes written), TAB_NOT_FOUND (length 0, tested first)
+ * or TAB_ERR_PARAM (a null pointer, or a length over 32,767); on either failure
+ * nothing is written.
  */
 KORTAB_API uint16_t KORTAB_CALL KORTAB_ISO8859EnEditable(const char *source, uint16_t length,
                                                          char *destination);

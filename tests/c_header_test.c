@@ -11,6 +11,12 @@
 #error "the return codes and the text size must be plain constants"
 #endif
 
+/* The header's version is the project's, which the build passes in. */
+#if KORTAB_VERSION_MAJOR != KORTAB_EXPECTED_MAJOR || KORTAB_VERSION_MINOR != KORTAB_EXPECTED_MINOR || \
+    KORTAB_VERSION_PATCH != KORTAB_EXPECTED_PATCH
+#error "KORTAB_VERSION_MAJOR, _MINOR and _PATCH differ from the project's version"
+#endif
+
 int main(void) {
   /* The exports through pointers of the declared types, as a client that keeps
      them would hold them. */
@@ -56,6 +62,11 @@ int main(void) {
   }
   if (conversion("abc", 3, copy) != TAB_OK || memcmp(copy, "abc", 4) != 0) {
     fprintf(stderr, "KORTAB_ISO8859EnEditable failed\n");
+    ++failures;
+  }
+  if (strcmp(KORTAB_VERSION_STRING, KORTAB_EXPECTED_STRING) != 0) {
+    fprintf(stderr, "KORTAB_VERSION_STRING is \"%s\", the project's version %s\n",
+            KORTAB_VERSION_STRING, KORTAB_EXPECTED_STRING);
     ++failures;
   }
   if (failures == 0) printf("%s\n", version);

@@ -1,4 +1,4 @@
-#include "integrity/checksum.h"
+#include "dictionary/verification.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include "dictionary/loader.h"
 #include "fakes/fake_platform.h"
 #include "kortab.h"
+#include "support/fault_sweep.h"
+#include "support/fixtures.h"
 #include "support/library_state.h"
 #include "support/reference_sha1.h"
 #include "support/seal.h"
@@ -17,9 +19,11 @@
 namespace kortab {
 namespace {
 
+using test_support::BuiltInBody;
 using test_support::BuiltInText;
 using test_support::ChecksumLabel;
 using test_support::ChecksumLine;
+using test_support::Label;
 using test_support::ReferenceSha1;
 using test_support::Seal;
 
@@ -40,12 +44,6 @@ std::string BodyOfLength(std::size_t size) {
   return body;
 }
 
-// The built-in text less its Checksum line.
-std::string BuiltInBody() {
-  std::string text = BuiltInText();
-  return text.substr(0, text.size() - kChecksumLineLength);
-}
-
 class Verification : public ::testing::Test {
  protected:
   void SetUp() override { test_support::StartFresh(); }
@@ -55,16 +53,6 @@ class Verification : public ::testing::Test {
     fake::InstallDictionaryFile(file);
     EXPECT_EQ(EnsureLoaded(), TAB_OK);
     return SourceStatus();
-  }
-
-  static std::string Label(const char* table, const char* code) {
-    char table_text[KORTAB_TEXT_SIZE], code_text[KORTAB_TEXT_SIZE];
-    char key2[KORTAB_TEXT_SIZE] = "", key3[KORTAB_TEXT_SIZE] = "", label[KORTAB_TEXT_SIZE] = "";
-    std::strcpy(table_text, table);
-    std::strcpy(code_text, code);
-    uint16_t status = 0, length = 0;
-    uint16_t result = KORTAB_LectureLibelle(&status, table_text, code_text, key2, key3, &length, label);
-    return result == TAB_OK ? std::string(label) : "(result " + std::to_string(result) + ")";
   }
 };
 
@@ -157,29 +145,8 @@ TEST_F(Verification, FileOverTheCountLimitIsRefusedEvenWithTheWrappedDigest) {
   EXPECT_EQ(Label("G05", "Da"), "Assistant ");
 }
 
-TEST_F(Verification, FaultsOfTheSecondReadingBecomeTheStatus) {
-  struct Fault {
-    const char* name;
-    void (*script)();
-    uint16_t status;
-  };
-  const Fault faults[] = {
-      {"second open fails", [] { fake::FailOpen(2); }, TAB_ERR_FILE_OPEN},
-      {"first block read fails", [] { fake::FailBlockRead(1); }, TAB_ERR_READ},
-      {"third block read fails", [] { fake::FailBlockRead(3); }, TAB_ERR_READ},
-      {"close after the digest fails", [] { fake::FailClose(1); }, TAB_ERR_READ},
-      // The loader closes its own stream after the verification; that failure is ignored.
-      {"loader's close fails", [] { fake::FailClose(2); }, TAB_OK},
-  };
-  for (const auto& fault : faults) {
-    test_support::StartFresh();
-    fault.script();
-    EXPECT_EQ(LoadStatus(BuiltInText()), fault.status) << fault.name;
-    EXPECT_EQ(Label("G05", "Da"), "Assistant ") << fault.name;
-    EXPECT_EQ(fake::OpenStreamCount(), 0) << fault.name;
-    EXPECT_EQ(fake::OutstandingAllocations(), test_support::kBuiltInStoreAreas) << fault.name << ": only the built-in store remains";
-  }
-}
+// The faults of the second reading, each I/O operation in turn:
+// FaultInjection.EachIoOperationOfAVerifiedLoadFailingInTurn.
 
 // The digest covers exactly the first N bytes, however N falls against the
 // 8192-byte chunks and 64-byte pieces, and the file may go on past them.
@@ -243,29 +210,34 @@ TEST_F(Verification, AFileChangedBetweenTheTwoReadingsIsRefused) {
 }
 
 TEST_F(Verification, EveryFailingAllocationOfTheVerificationFailsTheLoadCleanly) {
-  // How many areas one digest takes, and how many the whole file load takes.
+  // How many areas one digest takes.
   fake::InstallDictionaryFile(BuiltInText());
   unsigned char digest[kDigestSize];
   uint16_t length = 0;
   ASSERT_EQ(ComputeDictionaryDigest(digest, &length, 100), TAB_OK);
   const int verification_areas = fake::AllocationCount();
-  test_support::StartFresh();
-  ASSERT_EQ(LoadStatus(BuiltInText()), TAB_OK);
-  const int load_allocations = fake::AllocationCount();
   ASSERT_GT(verification_areas, 0);
 
   // The verification's areas are the last allocations of the load.
-  for (int k = load_allocations - verification_areas + 1; k <= load_allocations; ++k) {
-    test_support::StartFresh();
-    fake::InstallDictionaryFile(BuiltInText());
-    fake::FailAllocation(k);
-    EXPECT_EQ(Label("G05", "Da"), "(result 14)") << k;
-    EXPECT_EQ(fake::OutstandingAllocations(), 0) << k;
-    EXPECT_EQ(fake::OpenStreamCount(), 0) << k;
-    EXPECT_EQ(fake::OpenCount(), 1) << k << ": the file is not opened again without the areas";
-    EXPECT_EQ(Label("G05", "Da"), "Assistant ") << k;
-    EXPECT_EQ(SourceStatus(), TAB_OK) << k;
-  }
+  test_support::SweepFailingAllocations({
+      .arrange = [] { fake::InstallDictionaryFile(BuiltInText()); },
+      .clean_run =
+          [] {
+            ASSERT_EQ(EnsureLoaded(), TAB_OK);
+            ASSERT_EQ(SourceStatus(), TAB_OK);
+          },
+      .failed =
+          [](int) {
+            EXPECT_EQ(Label("G05", "Da"), "(result 14)");
+            EXPECT_EQ(fake::OpenCount(), 1) << "the file is not opened again without the areas";
+          },
+      .retried =
+          [](int) {
+            EXPECT_EQ(Label("G05", "Da"), "Assistant ");
+            EXPECT_EQ(SourceStatus(), TAB_OK);
+          },
+      .first = 1 - verification_areas,
+  });
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ run check broken.kor
 expect_rc 1 "check broken"
 expect_out "refused (status 18)" "check broken"
 expect_out "expected: \"SHA-1 : $expected\"" "check broken"
-expect_out "found:    \"$found_label\"" "check broken"
+expect_out "found: \"$found_label\"" "check broken"
 
 # Sealed, it is accepted; the bytes in front of the Checksum row are unchanged
 # and the row is the one the format asks for.
@@ -120,7 +120,9 @@ printf 'G999\tChecksum\t\t\t48\tSHA-1 : %s\n' "$(sha1_upper <lf.body)" | cat lf.
 cp long.kor long.orig
 run check long.kor
 expect_rc 1 "check long line"
-expect_out "refused (status 20): line 3 is 522 characters long" "check long line"
+expect_out "long.kor:3: error: line 3 is 522 characters long" "check long line"
+expect_out "[line-too-long]" "check long line"
+expect_out "long.kor: refused (status 20)" "check long line"
 run seal long.kor
 expect_rc 1 "seal long line"
 expect_out "line 3 is 522 characters long" "seal long line"
@@ -148,7 +150,8 @@ cp large.kor large.orig
 passing_line=$(LC_ALL=C awk '{ total += length($0) + 1; if (total > 65535) { print NR; exit } }' large.kor)
 run check large.kor
 expect_rc 1 "check too large"
-expect_out "refused (status 18): too large to verify: line $passing_line brings" "check too large"
+expect_out "large.kor:$passing_line: error: too large to verify: line $passing_line brings" "check too large"
+expect_out "large.kor: refused (status 18)" "check too large"
 run seal large.kor
 expect_rc 1 "seal too large"
 expect_out "too large to verify" "seal too large"

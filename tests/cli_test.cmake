@@ -55,11 +55,83 @@ run_case(label-g12-18-raw  0 ""           --raw label G12 18)
 run_case(label-g19-23-utf8 0 ""           label G19 23)
 run_case(label-g19-23-raw  0 ""           label --raw G19 23)
 # Faults: 1 for no such row or table, 2 for a usage error.
-run_case(no-row       1 "no row Xx"       label G05 Xx)
+run_case(no-row       1 "no row with code \"Xx\" in table G05" label G05 Xx)
+run_case(no-key-row   1 "no row with code \"30\", key2 \"9\" in table G102" label G102 30 9)
 run_case(no-table     1 "no table g05"    label g05 Da)
 run_case(no-command   2 "no command"      )
-run_case(bogus        2 "unknown command" bogus)
-run_case(label-short  2 "wrong number"    label G05)
+run_case(bogus        2 "unknown command \"bogus\"" bogus)
+run_case(label-short  2 "label: CODE is required" label G05)
+run_case(label-long   2 "label: "         label G05 Da 1 2 3)
+run_case(raw-and-json 2 "--json"          --raw --json version)
+# "--" ends the options: a code that begins with a dash is a code.
+run_case(dash-code    1 "no row with code \"--raw\" in table G05" label G05 -- --raw)
+
+# An empty argument reads as one.
+execute_process(COMMAND ${EMULATOR} "${KORTAB}" label G05 ""
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
+string(FIND "${err}" "no row with code \"\" in table G05" at)
+if(NOT result EQUAL 1 OR at EQUAL -1 OR NOT out STREQUAL "")
+  string(APPEND failures "\n  kortab label G05 \"\": exit ${result}, stdout '${out}', stderr '${err}'")
+endif()
+
+# A usage error is one line and a pointer to --help, not the help itself.
+execute_process(COMMAND ${EMULATOR} "${KORTAB}" bogus ERROR_VARIABLE err RESULT_VARIABLE result)
+string(REGEX MATCHALL "kortab: [^\n]*\n" usage_lines "${err}")
+list(LENGTH usage_lines usage_count)
+string(FIND "${err}" "Commands:" help_at)
+string(FIND "${err}" "kortab --help" pointer_at)
+if(NOT usage_count EQUAL 1 OR NOT help_at EQUAL -1 OR pointer_at EQUAL -1)
+  string(APPEND failures "\n  kortab bogus: not one line with a pointer to --help: ${err}")
+endif()
+
+# A write to standard output that fails exits 3 and says why.
+if(EXISTS /dev/full)
+  execute_process(COMMAND ${EMULATOR} "${KORTAB}" rows G00 OUTPUT_FILE /dev/full
+    ERROR_VARIABLE err RESULT_VARIABLE result)
+  string(FIND "${err}" "cannot write to standard output" at)
+  if(NOT result EQUAL 3 OR at EQUAL -1)
+    string(APPEND failures "\n  kortab rows G00 >/dev/full: exit ${result}, stderr '${err}'")
+  endif()
+endif()
+
+# --json: one document that parses, with the documented members.
+# json_case(ARGUMENTS... CHECKS member=value|member...): each check is a path
+# of members (and array indexes) joined by "/", with the value it must hold,
+# or a path that must exist.
+function(json_case)
+  cmake_parse_arguments(PARSE_ARGV 0 case "" "" "ARGS;CHECKS")
+  execute_process(COMMAND ${EMULATOR} "${KORTAB}" --json ${case_ARGS}
+    OUTPUT_VARIABLE document ERROR_VARIABLE err RESULT_VARIABLE result)
+  list(JOIN case_ARGS " " command_text)
+  foreach(check IN LISTS case_CHECKS)
+    string(FIND "${check}" "=" equals)
+    if(equals EQUAL -1)
+      set(path "${check}")
+    else()
+      string(SUBSTRING "${check}" 0 ${equals} path)
+      math(EXPR value_at "${equals} + 1")
+      string(SUBSTRING "${check}" ${value_at} -1 expected)
+    endif()
+    string(REPLACE "/" ";" members "${path}")
+    string(JSON actual ERROR_VARIABLE json_error GET "${document}" ${members})
+    if(json_error)
+      string(APPEND failures "\n  kortab --json ${command_text}: ${path}: ${json_error}\n${document}")
+    elseif(NOT equals EQUAL -1 AND NOT actual STREQUAL expected)
+      string(APPEND failures "\n  kortab --json ${command_text}: ${path} is '${actual}', expected '${expected}'")
+    endif()
+  endforeach()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+json_case(ARGS version CHECKS "version=Version : 01.07 - 06/11/2001" tables=29 checksum status source)
+json_case(ARGS tables CHECKS tables/0/name=NOM_TABLE "tables/0/description=Noms des tables"
+  tables/28/name=G999 status)
+json_case(ARGS info G05 CHECKS table=G05 "description=Tableaux des Pharmaciens"
+  "field=Tableau Pharmacien" rows=13 largest_row=56 status)
+json_case(ARGS label G12 18 CHECKS table=G12 code=18 key2= label length status)
+json_case(ARGS label G05 Da CHECKS "label=Assistant " length=10)
+json_case(ARGS rows G102 CHECKS table=G102 rows/19/code=99 rows/19/key2=* "rows/0/label=Zone B")
+json_case(ARGS label G05 Xx CHECKS result=255 error)
 
 if(failures)
   message(FATAL_ERROR "kortab client:${failures}")

@@ -10,6 +10,7 @@
 
 #include "fakes/fake_platform.h"
 #include "kortab.h"
+#include "support/fixtures.h"
 #include "support/library_state.h"
 #include "support/reference_sha1.h"
 #include "support/seal.h"
@@ -17,14 +18,12 @@
 namespace kortab {
 namespace {
 
+using test_support::BuiltInBody;
 using test_support::BuiltInText;
 using test_support::ChecksumLine;
 using test_support::Seal;
 
 const std::string kCheckedPath = "D:\\maintenance\\DICO-FR.KOR";
-
-// The built-in text without its Checksum line: the body that every sealed case starts from.
-std::string BuiltInBody() { return BuiltInText().substr(0, BuiltInText().size() - 69); }
 
 // Rows of one table that come to exactly `size` bytes (at least 53), every
 // line ended by LF: 53-byte rows, and a last one that makes up the rest.
@@ -63,7 +62,7 @@ std::vector<Case> Cases() {
     if (lowercase[i] >= 'A' && lowercase[i] <= 'F') lowercase[i] = static_cast<char>(lowercase[i] + 32);
   }
   std::string spaced = Seal(body);
-  spaced.insert(spaced.size() - 2, " ");
+  spaced.insert(spaced.size() - 2, 1, ' ');
   // Wrapping its count at 16 bits would make this digest of the short prefix pass.
   const std::string large = RowsOfSize(65536 + 100);
   const std::string crafted = large + ChecksumLine(test_support::ChecksumLabel(large.substr(0, 100)));
@@ -90,6 +89,12 @@ std::vector<Case> Cases() {
       {"65,535 bytes in front of the Checksum row", Seal(RowsOfSize(65535), "\n"), CheckFault::kNone},
       {"65,536 bytes in front of the Checksum row", Seal(RowsOfSize(65536), "\n"), CheckFault::kTooLarge},
       {"crafted to pass with a wrapped count", crafted, CheckFault::kTooLarge},
+      // Read to its end first: a fault further on is the verdict.
+      {"a line of 600 characters past 65,535 bytes",
+       Seal(RowsOfSize(70000) + "G01\tZZ\t\t\t3\t" + std::string(600, 'a') + "\n", "\n"),
+       CheckFault::kLineTooLong},
+      {"a line with three tabs past 65,535 bytes", Seal(RowsOfSize(70000) + "A\tB\t\t\n", "\n"),
+       CheckFault::kTooFewTabs},
       {"read error", BuiltInText(), CheckFault::kReadError, [] { fake::FailByteReadAt(5000); }},
   };
 }

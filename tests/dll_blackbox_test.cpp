@@ -5,6 +5,7 @@
 // where the test runs, so every query answers from the built-in dictionary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -58,12 +59,9 @@ struct Export {
   const char* name;
 };
 
+// The export list, src/api/kortab.def.
 constexpr Export kExports[] = {
-    {1, "KORTAB_VersionTables"},
-    {2, "KORTAB_InfosSurTable"},
-    {3, "KORTAB_LectureLibelle"},
-    {4, "KORTAB_LectureEnregistrement"},
-    {5, "KORTAB_ISO8859EnEditable"},
+#include "kortab_exports.inc"
 };
 
 // The library's Windows-1252 text as UTF-8, for comparison with readable
@@ -129,7 +127,9 @@ TEST_F(Library, ExportsEachNameAndOrdinalAsTheSameFunction) {
 #endif
   }
 #ifdef _WIN32
-  EXPECT_EQ(ByOrdinal(library_, 6), nullptr);
+  int after_last = 0;
+  for (const Export& e : kExports) after_last = std::max(after_last, e.ordinal + 1);
+  EXPECT_EQ(ByOrdinal(library_, after_last), nullptr);
 #endif
   // Undecorated names only: no stdcall suffix to guess at.
   EXPECT_EQ(ByName(library_, "KORTAB_VersionTables@16"), nullptr);

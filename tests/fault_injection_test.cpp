@@ -11,24 +11,27 @@
 #include "dictionary/loader.h"
 #include "fakes/fake_platform.h"
 #include "kortab.h"
+#include "support/fault_sweep.h"
+#include "support/fixtures.h"
 #include "support/library_state.h"
 #include "support/seal.h"
 
 namespace kortab {
 namespace {
 
-using test_support::BuiltInText;
+using test_support::AskLabel;
+using test_support::BuiltInBody;
+using test_support::IoFault;
+using test_support::kBuiltInAreas;
 using test_support::Seal;
 
 constexpr char kBuiltInLabel[] = "Assistant ";      // G05 "Da" in the built-in tables
 constexpr char kFileLabel[] = "Assistant du fichier";
-constexpr int kBuiltInAreas = test_support::kBuiltInStoreAreas;
 
 // The built-in text with G05 "Da" relabelled and sealed again: a 24 KB file
 // that verifies in three block reads and answers unlike the built-in tables.
 std::string RelabelledFile() {
-  std::string body = BuiltInText();
-  body.erase(body.rfind("G999\tChecksum"));
+  std::string body = BuiltInBody();
   const std::string row = "G05\tDa\t\t\t10\tAssistant \r\n";
   std::size_t at = body.find(row);
   EXPECT_NE(at, std::string::npos);
@@ -42,21 +45,8 @@ std::string SmallFile() {
               "NOM_CHAMP\tG05\t\t\t4\tCode\r\nG05\tDa\t\t\t20\t" + std::string(kFileLabel) + "\r\n");
 }
 
-// What a client finds after asking for G05 "Da"; the outputs start out
-// holding values that no answer gives.
-struct Answer {
-  uint16_t result;
-  uint16_t status;
-  std::string label;
-};
-
-Answer AskDa() {
-  char table[] = "G05", code[] = "Da", key2[] = "", key3[] = "";
-  char label[KORTAB_TEXT_SIZE] = "untouched";
-  uint16_t status = 0xFFFF, length = 0xFFFF;
-  uint16_t result = KORTAB_LectureLibelle(&status, table, code, key2, key3, &length, label);
-  return {result, status, label};
-}
+// What a client finds after asking for G05 "Da".
+test_support::LabelAnswer AskDa() { return AskLabel("G05", "Da"); }
 
 class FaultInjection : public ::testing::Test {
  protected:
@@ -64,40 +54,23 @@ class FaultInjection : public ::testing::Test {
   void TearDown() override { test_support::StartFresh(); }
 };
 
-struct IoFault {
-  std::string name;
-  std::function<void()> script;
-  uint16_t status;
-};
-
 TEST_F(FaultInjection, EachIoOperationOfAVerifiedLoadFailingInTurn) {
   const std::string file = RelabelledFile();
   fake::InstallDictionaryFile(file);
   ASSERT_EQ(AskDa().label, kFileLabel);
   const int file_areas = fake::OutstandingAllocations();
-  // The matrix below is built from these counts; they are what a load of this file does.
+  // The table of faults is built from these counts; they are what a load of this file does.
   ASSERT_EQ(fake::OpenCount(), 2);
   ASSERT_EQ(fake::BlockReadCount(), 3);
   ASSERT_EQ(fake::CloseCount(), 2);
 
-  std::vector<IoFault> faults = {
-      {"the loader's open", [] { fake::FailOpen(1); }, TAB_ERR_FILE_OPEN},
-      {"the verification's open", [] { fake::FailOpen(2); }, TAB_ERR_FILE_OPEN},
-      {"the verification's close", [] { fake::FailClose(1); }, TAB_ERR_READ},
-      // The loader closes last, once the verification has spoken; its failure changes nothing.
-      {"the loader's close", [] { fake::FailClose(2); }, TAB_OK},
-  };
-  for (int k = 1; k <= 3; ++k) {
-    faults.push_back({"block read " + std::to_string(k), [k] { fake::FailBlockRead(k); }, TAB_ERR_READ});
-  }
-
   // The loader's byte reads: EveryByteReadOfAFileFailingInTurn below.
-  for (const IoFault& fault : faults) {
+  for (const IoFault& fault : test_support::VerifiedLoadIoFaults()) {
     SCOPED_TRACE(fault.name);
     test_support::StartFresh();
     fake::InstallDictionaryFile(file);
     fault.script();
-    Answer answer = AskDa();
+    test_support::LabelAnswer answer = AskDa();
     EXPECT_EQ(answer.result, TAB_OK);
     EXPECT_EQ(answer.status, fault.status);
     EXPECT_EQ(answer.label, fault.status == TAB_OK ? kFileLabel : kBuiltInLabel);
@@ -125,7 +98,7 @@ TEST_F(FaultInjection, EveryByteReadOfAFileFailingInTurn) {
     test_support::StartFresh();
     fake::InstallDictionaryFile(file);
     fake::FailByteReadAt(offset);
-    Answer answer = AskDa();
+    test_support::LabelAnswer answer = AskDa();
     EXPECT_EQ(answer.result, TAB_OK);
     EXPECT_EQ(answer.status, TAB_ERR_READ);
     EXPECT_EQ(answer.label, kBuiltInLabel);
@@ -141,35 +114,35 @@ TEST_F(FaultInjection, EveryByteReadOfAFileFailingInTurn) {
 TEST_F(FaultInjection, EveryAllocationOfALoadThatFallsBackFailingInTurn) {
   std::string file = SmallFile();
   file[file.size() - 3] = file[file.size() - 3] == '0' ? '1' : '0';  // a digit of the digest
-  fake::InstallDictionaryFile(file);
-  Answer clean = AskDa();
-  ASSERT_EQ(clean.status, TAB_ERR_CHECKSUM);
-  ASSERT_EQ(clean.label, kBuiltInLabel);
-  const int allocations = fake::AllocationCount();
-  ASSERT_GT(allocations, kBuiltInAreas + 6) << "file rows, verification areas and built-in rows";
-
-  for (int k = 1; k <= allocations; ++k) {
-    SCOPED_TRACE("allocation " + std::to_string(k));
-    test_support::StartFresh();
-    fake::InstallDictionaryFile(file);
-    fake::FailAllocation(k);
-    Answer failed = AskDa();
-    ASSERT_EQ(failed.result, TAB_ERR_MEMORY);
-    EXPECT_EQ(failed.status, 0xFFFF) << "a failed load writes no output";
-    EXPECT_EQ(failed.label, "untouched");
-    EXPECT_FALSE(test_support::IsLoaded());
-    EXPECT_EQ(fake::OutstandingAllocations(), 0);
-    EXPECT_EQ(fake::OpenStreamCount(), 0);
-
-    // The next query starts again from the file, and falls back as before.
-    const int opens = fake::OpenCount();
-    Answer retried = AskDa();
-    EXPECT_EQ(retried.result, TAB_OK);
-    EXPECT_EQ(retried.status, TAB_ERR_CHECKSUM);
-    EXPECT_EQ(retried.label, kBuiltInLabel);
-    EXPECT_EQ(fake::OpenCount(), opens + 2);
-    EXPECT_EQ(fake::OutstandingAllocations(), kBuiltInAreas);
-  }
+  test_support::SweepFailingAllocations({
+      .arrange = [&file] { fake::InstallDictionaryFile(file); },
+      .clean_run =
+          [] {
+            test_support::LabelAnswer clean = AskDa();
+            ASSERT_EQ(clean.status, TAB_ERR_CHECKSUM);
+            ASSERT_EQ(clean.label, kBuiltInLabel);
+            ASSERT_GT(fake::AllocationCount(), kBuiltInAreas + 6)
+                << "file rows, verification areas and built-in rows";
+          },
+      .failed =
+          [](int) {
+            test_support::LabelAnswer failed = AskDa();
+            ASSERT_EQ(failed.result, TAB_ERR_MEMORY);
+            EXPECT_EQ(failed.status, 0xFFFF) << "a failed load writes no output";
+            EXPECT_EQ(failed.label, "untouched");
+          },
+      // The next query starts again from the file, and falls back as before.
+      .retried =
+          [](int) {
+            const int opens = fake::OpenCount();
+            test_support::LabelAnswer retried = AskDa();
+            EXPECT_EQ(retried.result, TAB_OK);
+            EXPECT_EQ(retried.status, TAB_ERR_CHECKSUM);
+            EXPECT_EQ(retried.label, kBuiltInLabel);
+            EXPECT_EQ(fake::OpenCount(), opens + 2);
+            EXPECT_EQ(fake::OutstandingAllocations(), kBuiltInAreas);
+          },
+  });
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "dictionary/loader.h"
 #include "fakes/fake_platform.h"
 #include "kortab.h"
+#include "support/fault_sweep.h"
+#include "support/fixtures.h"
 #include "support/library_state.h"
 #include "support/seal.h"
 
@@ -22,7 +24,9 @@ namespace {
 
 using platform::FolderService;
 using test_support::BuiltInText;
+using test_support::kBuiltInAreas;
 using test_support::Seal;
+using test_support::TableNames;
 
 const std::string kNt6Folder = "C:\\Users\\Public\\AppData\\";
 const std::string kNt5Folder = "C:\\Documents and Settings\\All Users\\Application Data\\";
@@ -51,12 +55,6 @@ class FileSourceTest : public ::testing::Test {
     std::memset(name, '#', sizeof name);
     if (!LocateDictionaryFile(name)) return std::nullopt;
     return std::string(name);
-  }
-
-  static std::vector<std::string> TableNames() {
-    std::vector<std::string> names;
-    for (uint16_t t = 0; t < g_store.table_count; ++t) names.emplace_back(g_store.directory[t].name);
-    return names;
   }
 };
 
@@ -327,7 +325,7 @@ TEST_P(LoadFaults, GiveTheirStatusAndLeaveNoStreamOpen) {
     EXPECT_NE(TableNames().size(), 29u);
   } else {
     EXPECT_EQ(g_store.table_count, 29) << "the built-in tables answer";
-    EXPECT_EQ(fake::OutstandingAllocations(), test_support::kBuiltInStoreAreas) << "the file's rows were released";
+    EXPECT_EQ(fake::OutstandingAllocations(), kBuiltInAreas) << "the file's rows were released";
   }
 }
 
@@ -363,30 +361,31 @@ TEST_F(FileSourceTest, EveryFailingAllocationOfATwoBlockFileLoadFailsCleanlyAndI
   for (int i = 0; i < 150; ++i) {
     body += "T9\t" + std::to_string(100 + i) + "\t\t\t100\t" + std::string(100, 'z') + "\r\n";
   }
-  std::string built_in = BuiltInText();
-  body += built_in.substr(0, built_in.rfind("G999\tChecksum"));
+  body += test_support::BuiltInBody();
   const std::string file = Seal(body);
 
-  fake::InstallDictionaryFile(file);
-  ASSERT_EQ(EnsureLoaded(), TAB_OK);
-  ASSERT_EQ(SourceStatus(), TAB_OK);
-  ASSERT_EQ(g_store.block_count, 2);
-  const int allocations = fake::AllocationCount();
-
-  for (int k = 1; k <= allocations; ++k) {
-    test_support::StartFresh();
-    fake::InstallDictionaryFile(file);
-    fake::FailAllocation(k);
-    ASSERT_EQ(EnsureLoaded(), TAB_ERR_MEMORY) << k;
-    EXPECT_EQ(fake::OutstandingAllocations(), 0) << k;
-    EXPECT_EQ(fake::OpenStreamCount(), 0) << k;
-    EXPECT_EQ(g_load_state.load(), kNotLoaded) << k;
-    const int opens = fake::OpenCount();
-    ASSERT_EQ(EnsureLoaded(), TAB_OK) << k;
-    EXPECT_EQ(fake::OpenCount(), opens + 2) << k << ": the file is read and verified again";
-    EXPECT_EQ(SourceStatus(), TAB_OK) << k;
-    EXPECT_EQ(g_store.table_count, 30) << k;
-  }
+  test_support::SweepFailingAllocations({
+      .arrange = [&file] { fake::InstallDictionaryFile(file); },
+      .clean_run =
+          [] {
+            ASSERT_EQ(EnsureLoaded(), TAB_OK);
+            ASSERT_EQ(SourceStatus(), TAB_OK);
+            ASSERT_EQ(g_store.block_count, 2);
+          },
+      .failed =
+          [](int) {
+            ASSERT_EQ(EnsureLoaded(), TAB_ERR_MEMORY);
+            EXPECT_EQ(g_load_state.load(), kNotLoaded);
+          },
+      .retried =
+          [](int) {
+            const int opens = fake::OpenCount();
+            ASSERT_EQ(EnsureLoaded(), TAB_OK);
+            EXPECT_EQ(fake::OpenCount(), opens + 2) << "the file is read and verified again";
+            EXPECT_EQ(SourceStatus(), TAB_OK);
+            EXPECT_EQ(g_store.table_count, 30);
+          },
+  });
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "dictionary/file_source.h"
 #include "fakes/fake_platform.h"
 #include "kortab.h"
+#include "support/fault_sweep.h"
+#include "support/fixtures.h"
 #include "support/library_state.h"
 #include "support/seal.h"
 
@@ -15,24 +18,16 @@ namespace kortab {
 namespace {
 
 using test_support::BuiltInText;
+using test_support::kBuiltInAreas;
+using test_support::kBuiltInTables;
 using test_support::Seal;
+using test_support::TableNames;
 
 class LoaderTest : public ::testing::Test {
  protected:
   void SetUp() override { test_support::StartFresh(); }
   void TearDown() override { test_support::StartFresh(); }
-
-  static std::vector<std::string> TableNames() {
-    std::vector<std::string> names;
-    for (uint16_t t = 0; t < g_store.table_count; ++t) names.emplace_back(g_store.directory[t].name);
-    return names;
-  }
 };
-
-const std::vector<std::string> kBuiltInTables = {
-    "NOM_TABLE", "NOM_CHAMP", "G00", "G01", "G02", "G03", "G04", "G05", "G06", "G07",
-    "G08", "G09", "G11", "G12", "G13", "G14", "G15", "G16", "G17", "G18",
-    "G19", "G20", "G21", "G100", "G101", "G102", "G103", "G104", "G999"};
 
 TEST_F(LoaderTest, WithoutAFileTheBuiltInTablesLoadInTheirOrder) {
   ASSERT_EQ(EnsureLoaded(), TAB_OK);
@@ -47,8 +42,8 @@ TEST_F(LoaderTest, WithoutAFileTheBuiltInTablesLoadInTheirOrder) {
   int rows = 0;
   for (uint16_t t = 0; t < g_store.table_count; ++t) rows += g_store.directory[t].row_count;
   EXPECT_EQ(rows, 734);
-  // One pool block, the row blocks and the index.
-  EXPECT_EQ(fake::OutstandingAllocations(), test_support::kBuiltInStoreAreas);
+  // One block and one node per row.
+  EXPECT_EQ(fake::OutstandingAllocations(), kBuiltInAreas);
 }
 
 TEST_F(LoaderTest, LaterCallsOnlyRead) {
@@ -63,18 +58,20 @@ TEST_F(LoaderTest, LaterCallsOnlyRead) {
 }
 
 TEST_F(LoaderTest, EveryFailingAllocationOfABuiltInLoadFailsCleanlyAndIsRetried) {
-  ASSERT_EQ(EnsureLoaded(), TAB_OK);
-  const int allocations = fake::AllocationCount();
-  for (int k = 1; k <= allocations; ++k) {
-    test_support::StartFresh();
-    fake::FailAllocation(k);
-    ASSERT_EQ(EnsureLoaded(), TAB_ERR_MEMORY) << k;
-    EXPECT_EQ(fake::OutstandingAllocations(), 0) << k;
-    EXPECT_EQ(g_load_state.load(), kNotLoaded) << k;
-    EXPECT_EQ(g_store.table_count, 0) << k;
-    ASSERT_EQ(EnsureLoaded(), TAB_OK) << k;
-    EXPECT_EQ(TableNames(), kBuiltInTables) << k;
-  }
+  test_support::SweepFailingAllocations({
+      .clean_run = [] { ASSERT_EQ(EnsureLoaded(), TAB_OK); },
+      .failed =
+          [](int) {
+            ASSERT_EQ(EnsureLoaded(), TAB_ERR_MEMORY);
+            EXPECT_EQ(g_load_state.load(), kNotLoaded);
+            EXPECT_EQ(g_store.table_count, 0);
+          },
+      .retried =
+          [](int) {
+            ASSERT_EQ(EnsureLoaded(), TAB_OK);
+            EXPECT_EQ(TableNames(), kBuiltInTables);
+          },
+  });
 }
 
 TEST_F(LoaderTest, AVerifiedFileLoadsWithStatusZeroAndIsClosed) {
@@ -100,7 +97,7 @@ TEST_P(FileFaults, FallBackToTheBuiltInTablesWithTheFault) {
   EXPECT_EQ(SourceStatus(), GetParam().status);
   EXPECT_EQ(TableNames(), kBuiltInTables);
   EXPECT_EQ(fake::OpenStreamCount(), 0);
-  EXPECT_EQ(fake::OutstandingAllocations(), test_support::kBuiltInStoreAreas) << "the file's rows were released";
+  EXPECT_EQ(fake::OutstandingAllocations(), kBuiltInAreas) << "the file's rows were released";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,22 +119,19 @@ TEST_F(LoaderTest, AReadErrorFallsBackWithStatusSix) {
 }
 
 TEST_F(LoaderTest, AMemoryFailureDuringAFileLoadIsRetriedFromTheFile) {
-  std::string file = Seal("NOM_TABLE\tNOM_TABLE\t\t\t6\tTables\r\n");
-  fake::InstallDictionaryFile(file);
-  ASSERT_EQ(EnsureLoaded(), TAB_OK);
-  const int allocations = fake::AllocationCount();
-  for (int k = 1; k <= allocations; ++k) {
-    test_support::StartFresh();
-    fake::InstallDictionaryFile(file);
-    fake::FailAllocation(k);
-    ASSERT_EQ(EnsureLoaded(), TAB_ERR_MEMORY) << k;
-    EXPECT_EQ(fake::OutstandingAllocations(), 0) << k;
-    EXPECT_EQ(fake::OpenStreamCount(), 0) << k;
-    int opens = fake::OpenCount();
-    ASSERT_EQ(EnsureLoaded(), TAB_OK) << k;
-    EXPECT_GT(fake::OpenCount(), opens) << k;
-    EXPECT_EQ(SourceStatus(), TAB_OK) << k;
-  }
+  const std::string file = Seal("NOM_TABLE\tNOM_TABLE\t\t\t6\tTables\r\n");
+  test_support::SweepFailingAllocations({
+      .arrange = [&file] { fake::InstallDictionaryFile(file); },
+      .clean_run = [] { ASSERT_EQ(EnsureLoaded(), TAB_OK); },
+      .failed = [](int) { ASSERT_EQ(EnsureLoaded(), TAB_ERR_MEMORY); },
+      .retried =
+          [](int) {
+            int opens = fake::OpenCount();
+            ASSERT_EQ(EnsureLoaded(), TAB_OK);
+            EXPECT_GT(fake::OpenCount(), opens);
+            EXPECT_EQ(SourceStatus(), TAB_OK);
+          },
+  });
 }
 
 TEST_F(LoaderTest, AMemoryFailureAfterAFallbackKeepsTheFaultAndRetriesTheFileFirst) {
@@ -156,14 +150,57 @@ TEST_F(LoaderTest, AMemoryFailureAfterAFallbackKeepsTheFaultAndRetriesTheFileFir
   EXPECT_EQ(SourceStatus(), TAB_ERR_READ);
 }
 
-TEST_F(LoaderTest, AFileWithMoreThan65535BytesBeforeItsChecksumIsRefusedWithoutReadingOn) {
-  std::string row = "T\tA\t\t\t1\t" + std::string(100, 'x') + "\r\n";
+// Past 65,535 bytes in front of its Checksum row a file cannot verify, but it
+// is read to its end first: a fault further on gives its own code, and only a
+// file that reads cleanly to its end is refused for its size.
+struct PastTheLimit {
+  const char* name;
+  std::string tail;           // what follows 70,000 bytes of good rows
+  std::function<void()> script;
+  uint16_t status;
+};
+
+TEST_F(LoaderTest, AFileOverTheCountLimitIsReadToItsEndBeforeItIsJudged) {
+  const std::string row = "T\tA\t\t\t1\t" + std::string(100, 'x') + "\r\n";
   std::string body;
   while (body.size() <= 70000) body += row;
-  fake::InstallDictionaryFile(body + std::string(1 << 20, '\n'));
+  std::string filler;  // 1 MiB of well-formed rows
+  while (filler.size() < (1u << 20)) filler += row;
+  const std::size_t past_the_limit = body.size() + 10 * row.size();
+  const std::vector<PastTheLimit> cases = {
+      {"read cleanly to its end", Seal(filler), [] {}, TAB_ERR_CHECKSUM},
+      {"a line of 600 characters", filler + "T\tA\t\t\t3\t" + std::string(600, 'y') + "\r\n", [] {},
+       TAB_ERR_LINE_TOO_LONG},
+      {"a line with too few tabs", filler + "T\tA\t\t\r\n" + row, [] {}, TAB_ERR_READ},
+      {"a blank line", filler + "\r\n" + row, [] {}, TAB_ERR_READ},
+      {"a read error", Seal(filler), [past_the_limit] { fake::FailByteReadAt(past_the_limit); }, TAB_ERR_READ},
+      {"the second open fails", Seal(filler), [] { fake::FailOpen(2); }, TAB_ERR_FILE_OPEN},
+      {"the second reading fails", Seal(filler), [] { fake::FailBlockRead(1); }, TAB_ERR_READ},
+  };
+  for (const PastTheLimit& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::StartFresh();
+    fake::InstallDictionaryFile(body + c.tail);
+    c.script();
+    ASSERT_EQ(EnsureLoaded(), TAB_OK);
+    EXPECT_EQ(SourceStatus(), c.status);
+    EXPECT_EQ(TableNames(), kBuiltInTables);
+    EXPECT_EQ(fake::OpenStreamCount(), 0);
+  }
+
+  // What is read past the limit is judged but not stored: 1 MiB more of rows
+  // takes not one allocation more.
+  test_support::StartFresh();
+  fake::InstallDictionaryFile(Seal(body));
   ASSERT_EQ(EnsureLoaded(), TAB_OK);
-  EXPECT_EQ(SourceStatus(), TAB_ERR_CHECKSUM);
-  EXPECT_EQ(fake::OpenCount(), 1) << "no verification was attempted";
+  ASSERT_EQ(SourceStatus(), TAB_ERR_CHECKSUM);
+  const int allocations = fake::AllocationCount();
+  test_support::StartFresh();
+  fake::InstallDictionaryFile(body + Seal(filler));
+  ASSERT_EQ(EnsureLoaded(), TAB_OK);
+  ASSERT_EQ(SourceStatus(), TAB_ERR_CHECKSUM);
+  EXPECT_EQ(fake::AllocationCount(), allocations);
+  EXPECT_EQ(fake::OpenCount(), 2) << "the file is read to its end and opened again, as any other";
 }
 
 // The line reader says where it put the fields, but a NUL byte inside a line

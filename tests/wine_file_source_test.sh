@@ -60,6 +60,18 @@ make_long_line_dictionary() {
   seal "$out.body" "$out"
 }
 
+# The built-in tables, then more than 65,535 bytes of good rows, then `tail`
+# (printf's format), sealed: too large to verify, but read to its end first.
+make_large_dictionary() {
+  local tail=$1 out=$2
+  {
+    head -n -1 "$source/data/DICO-FR.KOR"
+    for i in $(seq 1 1500); do printf 'G01\tZ%d\t\t\t40\t%040d\r\n' "$i" 0; done
+    printf "$tail"
+  } >"$out.body"
+  seal "$out.body" "$out"
+}
+
 clear_files() {
   rm -rf "$common/velmora" "$common/DICO-FR.KOR" "$windows/DICO-FR.KOR"
 }
@@ -124,6 +136,21 @@ cp "$work/line519.kor" "$coffre/DICO-FR.KOR"
 scenario line_519 0 "$builtin_version"
 cp "$work/line520.kor" "$coffre/DICO-FR.KOR"
 scenario line_520 20 "$builtin_version"
+
+# Past 65,535 bytes in front of the Checksum row: a file that reads cleanly to
+# its end is refused for its size; a fault further on gives its own status.
+make_large_dictionary '' "$work/large.kor"
+make_large_dictionary "G01\tLONG\t\t\t600\t$(printf '%0600d' 0)\r\n" "$work/large_long_line.kor"
+make_large_dictionary 'G01\tSHORT\t\t\r\n' "$work/large_short_line.kor"
+[ "$(head -c -69 "$work/large.kor" | wc -c)" -gt 65535 ] || fail "the large dictionary is not large"
+clear_files
+mkdir -p "$coffre"
+cp "$work/large.kor" "$coffre/DICO-FR.KOR"
+scenario large 18 "$builtin_version"
+cp "$work/large_long_line.kor" "$coffre/DICO-FR.KOR"
+scenario large_then_long_line 20 "$builtin_version"
+cp "$work/large_short_line.kor" "$coffre/DICO-FR.KOR"
+scenario large_then_short_line 6 "$builtin_version"
 
 # One changed label byte and the file is refused: the built-in tables answer
 # with status 18. The client's seal makes the same file verify again, its

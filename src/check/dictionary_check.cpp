@@ -7,15 +7,13 @@
 #include "dictionary/char_source.h"
 #include "dictionary/loader.h"
 #include "dictionary/store.h"
+#include "dictionary/text_format.h"
 #include "kortab.h"
 #include "platform/platform.h"
 
 namespace kortab {
 
 namespace {
-
-constexpr unsigned char kLineFeed = 10;
-constexpr int kLabelPrefixLength = 8;  // "SHA-1 : ", which the comparison skips
 
 uint16_t Conclude(DictionaryCheck* check, CheckFault fault, uint16_t status) {
   check->fault = fault;
@@ -28,7 +26,7 @@ uint16_t Conclude(DictionaryCheck* check, CheckFault fault, uint16_t status) {
 // long it is.
 void MeasureLine(const char* path, uint32_t line, DictionaryCheck* check) {
   check->line_length = kMaxLineLength + 1u;
-  platform::Stream* stream = platform::OpenStream(path, "rb");
+  platform::Stream* stream = platform::OpenNamedStream(path, "rb");
   if (stream == nullptr) return;
   uint32_t current = 1;
   uint32_t length = 0;
@@ -48,7 +46,7 @@ void MeasureLine(const char* path, uint32_t line, DictionaryCheck* check) {
 // Whether bytes follow the file's last line feed: the line reader drops them,
 // so a Checksum line without its line end is no row.
 bool EndsInsideALine(const char* path) {
-  platform::Stream* stream = platform::OpenStream(path, "rb");
+  platform::Stream* stream = platform::OpenNamedStream(path, "rb");
   if (stream == nullptr) return false;
   unsigned char buffer[kDigestChunkSize];
   std::size_t total = 0;
@@ -87,17 +85,16 @@ uint16_t ReadRows(const char* path, platform::Stream* stream, DictionaryStore* s
   check->digested_bytes = progress.digest_byte_count;
   switch (result) {
     case TAB_END_OF_DATA:
-      return TAB_OK;
+      if (progress.over_limit_row == 0) return TAB_OK;
+      check->line = progress.over_limit_row;
+      check->digested_bytes = progress.over_limit_count;
+      return Conclude(check, CheckFault::kTooLarge, TAB_ERR_CHECKSUM);
     case TAB_ERR_MEMORY:
       return Conclude(check, CheckFault::kOutOfMemory, result);
     case TAB_ERR_LINE_TOO_LONG:
       check->line = progress.rows + 1;
       MeasureLine(path, check->line, check);
       return Conclude(check, CheckFault::kLineTooLong, result);
-    case TAB_ERR_CHECKSUM:
-      // The last row stored is the one that took the count past the limit.
-      check->line = progress.rows;
-      return Conclude(check, CheckFault::kTooLarge, result);
     default:
       check->line = progress.rows + 1;
       return Conclude(check, RefusedRecordFault(progress.record_fault), result);
@@ -107,7 +104,7 @@ uint16_t ReadRows(const char* path, platform::Stream* stream, DictionaryStore* s
 // The verification: a second reading digests the first N bytes, and the first
 // Checksum row's label must carry that digest.
 uint16_t Verify(const char* path, const DictionaryStore* store, DictionaryCheck* check) {
-  platform::Stream* stream = platform::OpenStream(path, "rb");
+  platform::Stream* stream = platform::OpenNamedStream(path, "rb");
   if (stream == nullptr) return Conclude(check, CheckFault::kCannotOpen, TAB_ERR_FILE_OPEN);
   uint16_t result = DigestStreamPrefix(stream, check->digested_bytes, check->digest);
   uint16_t closed = platform::CloseStream(stream) == 0 ? TAB_OK : TAB_ERR_READ;
@@ -120,14 +117,16 @@ uint16_t Verify(const char* path, const DictionaryStore* store, DictionaryCheck*
   if (label != nullptr) {
     std::strncpy(check->checksum_label, label, sizeof check->checksum_label - 1);
   }
-  if (MatchChecksum(store, check->digest, kDigestSize)) return Conclude(check, CheckFault::kNone, TAB_OK);
-
-  if (label == nullptr) {
-    check->unterminated_last_line = EndsInsideALine(path);
-    return Conclude(check, CheckFault::kNoChecksumRow, TAB_ERR_CHECKSUM);
-  }
-  if (std::strlen(label) < kLabelPrefixLength) {
-    return Conclude(check, CheckFault::kShortChecksumLabel, TAB_ERR_CHECKSUM);
+  switch (MatchChecksum(label, check->digest, kDigestSize)) {
+    case ChecksumMatch::kMatches:
+      return Conclude(check, CheckFault::kNone, TAB_OK);
+    case ChecksumMatch::kNoRow:
+      check->unterminated_last_line = EndsInsideALine(path);
+      return Conclude(check, CheckFault::kNoChecksumRow, TAB_ERR_CHECKSUM);
+    case ChecksumMatch::kShortLabel:
+      return Conclude(check, CheckFault::kShortChecksumLabel, TAB_ERR_CHECKSUM);
+    case ChecksumMatch::kDifferentDigest:
+      break;
   }
   return Conclude(check, CheckFault::kDigestMismatch, TAB_ERR_CHECKSUM);
 }
@@ -146,6 +145,17 @@ bool IsFaultOfFile(CheckFault fault) {
   }
 }
 
+uint16_t LoadCandidateFile(const char* path, DictionaryStore* store, DictionaryCheck* check) {
+  *check = DictionaryCheck{};
+  platform::Stream* stream = platform::OpenNamedStream(path, "rb");
+  if (stream == nullptr) return Conclude(check, CheckFault::kCannotOpen, TAB_ERR_FILE_OPEN);
+  uint16_t result = ReadRows(path, stream, store, check);
+  // As for the loader, a failed close of the first reading does not matter.
+  platform::CloseStream(stream);
+  if (result == TAB_OK) result = Verify(path, store, check);
+  return result;
+}
+
 uint16_t CheckDictionaryFile(const char* path, DictionaryCheck* check) {
   *check = DictionaryCheck{};
 
@@ -155,18 +165,7 @@ uint16_t CheckDictionaryFile(const char* path, DictionaryCheck* check) {
     return Conclude(check, CheckFault::kOutOfMemory, TAB_ERR_MEMORY);
   }
   std::memset(static_cast<void*>(store), 0, sizeof(DictionaryStore));
-
-  uint16_t result;
-  platform::Stream* stream = platform::OpenStream(path, "rb");
-  if (stream == nullptr) {
-    result = Conclude(check, CheckFault::kCannotOpen, TAB_ERR_FILE_OPEN);
-  } else {
-    result = ReadRows(path, stream, store, check);
-    // As for the loader, a failed close of the first reading does not matter.
-    platform::CloseStream(stream);
-    if (result == TAB_OK) result = Verify(path, store, check);
-  }
-
+  uint16_t result = LoadCandidateFile(path, store, check);
   ResetStore(store);
   ReleaseArea(&store);
   return result;

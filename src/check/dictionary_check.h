@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-#include "dictionary/line_reader.h"
+#include "dictionary/text_format.h"
+#include "dictionary/verification.h"
 #include "integrity/checksum.h"
 
 namespace kortab {
@@ -46,9 +47,14 @@ struct DictionaryCheck {
   bool unterminated_last_line;           // kNoChecksumRow: text follows the last line feed
 };
 
-// Examines the file at `path` as the loader would have, and fills `check`.
-// Returns check->status: TAB_OK when the library would accept the file.
+// Examines the file at `path` (UTF-8) as the loader would have, and fills
+// `check`. Returns check->status: TAB_OK when the library would accept the file.
 uint16_t CheckDictionaryFile(const char* path, DictionaryCheck* check);
+
+// The same, into `store`, an empty store of the caller's: on TAB_OK the store
+// holds the file's tables as the loader would have built them. Whatever the
+// result, the caller empties the store with ResetStore.
+uint16_t LoadCandidateFile(const char* path, DictionaryStore* store, DictionaryCheck* check);
 
 // Whether the fault is one of the file's content (the library refuses it)
 // rather than a failure to examine it.

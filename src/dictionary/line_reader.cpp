@@ -10,16 +10,16 @@ namespace kortab {
 namespace {
 
 // What the line reader does with a character, looked up once per character.
-enum CharClass : unsigned char { kOrdinary, kTab, kLineFeed, kCarriageReturn, kNul };
+enum CharClass : unsigned char { kOrdinaryByte, kTabByte, kLineFeedByte, kCarriageReturnByte, kNulByte };
 
 constexpr struct CharClasses {
   CharClass of[256];
   constexpr CharClasses() : of() {
-    for (int c = 0; c < 256; ++c) of[c] = kOrdinary;
-    of[0] = kNul;
-    of[9] = kTab;
-    of[10] = kLineFeed;
-    of[13] = kCarriageReturn;
+    for (int c = 0; c < 256; ++c) of[c] = kOrdinaryByte;
+    of[0] = kNulByte;
+    of[kTab] = kTabByte;
+    of[kLineFeed] = kLineFeedByte;
+    of[kCarriageReturn] = kCarriageReturnByte;
   }
 } kCharClasses;
 
@@ -77,19 +77,19 @@ uint16_t ReadFileLine(platform::Stream* stream, char* record, uint16_t* length,
     if (++characters_read > kMaxLineLength) return TAB_ERR_LINE_TOO_LONG;
 
     switch (kCharClasses.of[character]) {
-      case kNul:
-      case kOrdinary:
+      case kNulByte:
+      case kOrdinaryByte:
         if (line.tabs != kDeclaredLengthField) {
           record[line.written++] = static_cast<char>(character);
           line.nul_kept = line.nul_kept || character == 0;
         }
         break;
-      case kTab:
+      case kTabByte:
         TakeTab(&line);
         break;
-      case kLineFeed:
+      case kLineFeedByte:
         return EndLine(&line, characters_read, length, digest_byte_count);
-      case kCarriageReturn:
+      case kCarriageReturnByte:
         break;
     }
   }
@@ -109,23 +109,23 @@ uint16_t ReadTextLine(CharSource* source, char* record, uint16_t* length,
   for (const unsigned char* at = start; at < stop;) {
     const unsigned char character = *at++;
     switch (kCharClasses.of[character]) {
-      case kOrdinary:
+      case kOrdinaryByte:
         record[line.written] = static_cast<char>(character);
         line.written = static_cast<uint16_t>(line.written + kept);
         break;
-      case kNul:
+      case kNulByte:
         record[line.written] = '\0';
         line.written = static_cast<uint16_t>(line.written + kept);
         line.nul_kept = line.nul_kept || kept != 0;
         break;
-      case kTab:
+      case kTabByte:
         TakeTab(&line);
         kept = line.tabs != kDeclaredLengthField;
         break;
-      case kLineFeed:
+      case kLineFeedByte:
         source->position = static_cast<std::size_t>(at - source->text);
         return EndLine(&line, static_cast<uint16_t>(at - start), length, digest_byte_count);
-      case kCarriageReturn:
+      case kCarriageReturnByte:
         break;
     }
   }

@@ -2,7 +2,7 @@
 
 #include "dictionary/file_source.h"
 #include "dictionary/line_reader.h"
-#include "integrity/checksum.h"
+#include "dictionary/verification.h"
 #include "kortab.h"
 #include "platform/platform.h"
 
@@ -23,16 +23,20 @@ uint16_t ReadSourceIntoStore(DictionaryStore* store, CharSource* source, ReadPro
     const uint32_t counted_before = progress->digest_byte_count;
     uint16_t result = ReadDictionaryLine(source, record, &length, &progress->digest_byte_count, &fields);
     if (result != TAB_OK) return result;
-    result = AddRecord(store, record, length, &progress->record_fault, &fields);
+    // Past the limit nothing more is stored, so a file takes no more memory
+    // than one that can verify; its lines are judged all the same.
+    result = progress->over_limit_row == 0 ? AddRecord(store, record, length, &progress->record_fault, &fields)
+                                           : JudgeRecord(record, length, &progress->record_fault);
     if (result != TAB_OK) return result;
     ++progress->rows;
     // Every other row adds at least its line feed to the count.
     if (progress->digest_byte_count == counted_before && progress->checksum_row == 0) {
       progress->checksum_row = progress->rows;
     }
-    // No file with more bytes in front of its Checksum row can verify, so
-    // reading on would only spend memory.
-    if (from_file && progress->digest_byte_count > kMaxDigestedBytes) return TAB_ERR_CHECKSUM;
+    if (from_file && progress->over_limit_row == 0 && progress->digest_byte_count > kMaxDigestedBytes) {
+      progress->over_limit_row = progress->rows;
+      progress->over_limit_count = progress->digest_byte_count;
+    }
   }
 }
 
@@ -45,8 +49,24 @@ uint16_t BuildStore(DictionaryStore* store, CharSource* source) {
   if (result != TAB_END_OF_DATA) return result;
   // The built-in text carries a Checksum row of its own but is never verified.
   if (source->selection == SourceSelection::kBuiltInSource) return TAB_OK;
-  return VerifyDictionaryFile(store, progress.digest_byte_count);
+  // Past the limit, the count where it was passed: the count of the whole
+  // file could wrap its 32 bits on a file of gigabytes.
+  return VerifyDictionaryFile(store, progress.over_limit_row != 0 ? progress.over_limit_count
+                                                                  : progress.digest_byte_count);
 }
+
+namespace {
+
+// Ends a load with `state`. A failed load empties the store first: once the
+// state is kLoaded, queries read the store without the lock, so nothing may
+// write to it afterwards.
+uint16_t EndLoad(LoadState state, uint16_t result) {
+  if (result != TAB_OK) ResetStore(&g_store);
+  g_load_state.store(state, std::memory_order_release);
+  return result;
+}
+
+}  // namespace
 
 uint16_t LoadDictionary() {
   g_load_state.store(kLoading, std::memory_order_relaxed);
@@ -60,14 +80,8 @@ uint16_t LoadDictionary() {
     result = BuildStore(&g_store, &source);
     // Closed whatever the build gave, so no handle on the file outlives the load.
     CloseFileSource(stream);
-    if (result == TAB_OK) {
-      g_load_state.store(kLoaded, std::memory_order_release);
-      return TAB_OK;
-    }
-    if (result == TAB_ERR_MEMORY) {
-      g_load_state.store(kNotLoaded, std::memory_order_release);
-      return TAB_ERR_MEMORY;
-    }
+    if (result == TAB_OK) return EndLoad(kLoaded, TAB_OK);
+    if (result == TAB_ERR_MEMORY) return EndLoad(kNotLoaded, TAB_ERR_MEMORY);
     // A fault of the file: answer from the built-in text instead.
     ResetStore(&g_store);
     g_source_status.store(result, std::memory_order_relaxed);
@@ -77,27 +91,19 @@ uint16_t LoadDictionary() {
 
   source = BuiltInCharSource();
   result = BuildStore(&g_store, &source);
-  if (result == TAB_ERR_MEMORY) {
-    g_load_state.store(kNotLoaded, std::memory_order_release);
-    return TAB_ERR_MEMORY;
-  }
-  // Emptied before it is published: readers past EnsureLoaded take no lock.
-  if (result != TAB_OK) ResetStore(&g_store);
-  g_load_state.store(kLoaded, std::memory_order_release);
-  return result;
+  // A built-in text that failed otherwise than for memory leaves an empty
+  // store, loaded all the same: every query then finds no table.
+  return EndLoad(result == TAB_ERR_MEMORY ? kNotLoaded : kLoaded, result);
 }
 
 uint16_t EnsureLoaded() {
   if (g_load_state.load(std::memory_order_acquire) == kLoaded) return TAB_OK;
 
   // A query that finds a load under way waits here for it to end, then goes on
-  // as the state it finds says.
+  // as the state it finds says. A failed load has emptied the store already.
   platform::LockLoad();
   uint16_t result = TAB_OK;
-  if (g_load_state.load(std::memory_order_acquire) != kLoaded) {
-    result = LoadDictionary();
-    if (result != TAB_OK) ResetStore(&g_store);
-  }
+  if (g_load_state.load(std::memory_order_acquire) != kLoaded) result = LoadDictionary();
   platform::UnlockLoad();
   return result;
 }

@@ -27,16 +27,20 @@ uint16_t SourceStatus();
 
 // Where a reading of a source stopped, for callers that report it.
 struct ReadProgress {
-  uint32_t rows;               // lines stored as rows
+  uint32_t rows;               // lines read as rows: stored or, past the limit, only judged
   uint32_t checksum_row;       // the line of the first row whose code is "Checksum", 0 when none
   uint32_t digest_byte_count;  // bytes of every row whose code is not "Checksum"
+  uint32_t over_limit_row;     // the row that took that count past 65,535 in a file, 0 when none
+  uint32_t over_limit_count;   // the count with that row
   RecordFault record_fault;    // with TAB_ERR_READ: why the next line was refused, if it was
 };
 
 // Reads `source` line by line into a started store (StartStore). Returns
-// TAB_END_OF_DATA once every line is stored, TAB_ERR_MEMORY, or a fault of the
-// source: TAB_ERR_READ, TAB_ERR_LINE_TOO_LONG, or TAB_ERR_CHECKSUM when a file
-// passes 65,535 bytes in front of its Checksum row.
+// TAB_END_OF_DATA once every line is read, TAB_ERR_MEMORY, or a fault of the
+// source: TAB_ERR_READ or TAB_ERR_LINE_TOO_LONG. Once a file passes 65,535
+// bytes in front of its Checksum row, it cannot verify: the lines after the
+// one that passed are still read and judged, so that a fault among them gives
+// its own code, but no longer stored.
 uint16_t ReadSourceIntoStore(DictionaryStore* store, CharSource* source, ReadProgress* progress);
 
 // Reads `source` to its end into `store`. At the end of a file source the file
@@ -45,7 +49,8 @@ uint16_t ReadSourceIntoStore(DictionaryStore* store, CharSource* source, ReadPro
 // TAB_ERR_FILE_OPEN); on a fault the rows stored so far stay for the caller to empty.
 uint16_t BuildStore(DictionaryStore* store, CharSource* source);
 
-// The load control run by EnsureLoaded.
+// The load control run by EnsureLoaded. A failed load empties the store
+// before it sets the load state.
 uint16_t LoadDictionary();
 
 }  // namespace kortab

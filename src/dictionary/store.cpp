@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "dictionary/line_reader.h"
+#include "dictionary/text_format.h"
 #include "kortab.h"
 #include "platform/platform.h"
 
@@ -134,6 +134,13 @@ TableIndexSlot* IndexName(DictionaryStore* store, const char* name) {
 
 uint16_t StartStore(DictionaryStore* store) { return TakePoolBlock(store); }
 
+uint16_t JudgeRecord(const char* record, uint16_t length, RecordFault* fault) {
+  uint16_t starts[kRecordFields];
+  bool complete = FindFields(record, length, starts);
+  if (fault != nullptr) *fault = complete ? RecordFault::kNone : RecordFault::kTooFewFields;
+  return complete ? TAB_OK : TAB_ERR_READ;
+}
+
 uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
                    RecordFault* fault, const FieldStarts* fields) {
   RecordFault unused;
@@ -249,6 +256,11 @@ const RowNode* FindRowByCode(const DictionaryStore* store, const char* code) {
     }
   }
   return nullptr;
+}
+
+const char* FindChecksumLabel(const DictionaryStore* store) {
+  const RowNode* row = FindRowByCode(store, kChecksumCode);
+  return row != nullptr ? row->label : nullptr;
 }
 
 }  // namespace kortab

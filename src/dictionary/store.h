@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dictionary/line_reader.h"
+#include "dictionary/text_format.h"
 
 namespace kortab {
 
@@ -102,6 +102,11 @@ enum class RecordFault : uint16_t {
   kPoolFull,       // it needs a pool block past the block table's last
 };
 
+// Whether a line record of `length` bytes holds its five fields: TAB_OK, or
+// TAB_ERR_READ with `fault`, when given, kTooFewFields. AddRecord judges every
+// record so before it takes anything.
+uint16_t JudgeRecord(const char* record, uint16_t length, RecordFault* fault = nullptr);
+
 // Adds one line record of `length` bytes to the store: copies it into the pool
 // and hangs a row on the current table, or opens a table when its name differs
 // from the row before. Returns TAB_OK, TAB_ERR_MEMORY, or TAB_ERR_READ when
@@ -122,5 +127,8 @@ const TableEntry* FindListedTable(const DictionaryStore* store, const char* name
 
 // The first row of any table whose code is `code`, in file order, or null.
 const RowNode* FindRowByCode(const DictionaryStore* store, const char* code);
+
+// The label of the first row, in file order, whose code is "Checksum"; null when none.
+const char* FindChecksumLabel(const DictionaryStore* store);
 
 }  // namespace kortab

@@ -1,62 +1,21 @@
-// The dictionary file's second reading: its first N bytes go through SHA-1 as
-// hexadecimal pieces and the digest is compared with the Checksum row's label.
+// A stream's first N bytes go through SHA-1 as hexadecimal pieces, and the
+// digest is compared with a Checksum label.
 #include "integrity/checksum.h"
 
-#include <cstdio>
-
-#include "dictionary/file_source.h"
-#include "dictionary/line_reader.h"
 #include "kortab.h"
-#include "integrity/sha1.h"
 
 namespace kortab {
 
 namespace {
 
 constexpr uint16_t kPieceSize = 64;
-constexpr std::size_t kPieceTextSize = 2 * kPieceSize + 1;
-constexpr std::size_t kDigestTextSize = 512;
-constexpr int kLabelPrefixLength = 8;  // "SHA-1 : ", not examined
 
-// The working areas of one digest, all from AllocateArea.
-struct DigestAreas {
-  Sha1Context* context;
-  unsigned char* buffer;
-  Sha1Block* block;
-  char* piece_text;
-  char* digest_text;
-  Sha1Text* scratch;
-};
-
-void ReleaseDigestAreas(DigestAreas* areas) {
-  ReleaseArea(&areas->context);
-  ReleaseArea(&areas->buffer);
-  ReleaseArea(&areas->block);
-  ReleaseArea(&areas->piece_text);
-  ReleaseArea(&areas->digest_text);
-  ReleaseArea(&areas->scratch);
-}
-
-uint16_t AllocateDigestAreas(DigestAreas* areas) {
-  *areas = DigestAreas{};
-  if (AllocateArea(&areas->context, sizeof(Sha1Context)) != TAB_OK ||
-      AllocateArea(&areas->buffer, kDigestChunkSize) != TAB_OK ||
-      AllocateArea(&areas->block, sizeof(Sha1Block)) != TAB_OK ||
-      AllocateArea(&areas->piece_text, kPieceTextSize) != TAB_OK ||
-      AllocateArea(&areas->digest_text, kDigestTextSize) != TAB_OK ||
-      AllocateArea(&areas->scratch, sizeof(Sha1Text)) != TAB_OK) {
-    ReleaseDigestAreas(areas);
-    return TAB_ERR_MEMORY;
-  }
-  return TAB_OK;
-}
-
-// Writes `count` bytes (at most 64) as uppercase hexadecimal text with its NUL.
+// Writes `count` bytes (at most 64) as uppercase hexadecimal text with its NUL:
+// a piece for SHA-1, or the digest as the Checksum label carries it.
 void WritePieceText(const unsigned char* bytes, uint16_t count, char* text) {
-  static const char kDigits[] = "0123456789ABCDEF";
   for (uint16_t i = 0; i < count; ++i) {
-    text[2 * i] = kDigits[bytes[i] >> 4];
-    text[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+    text[2 * i] = kHexDigits[bytes[i] >> 4];
+    text[2 * i + 1] = kHexDigits[bytes[i] & 0x0F];
   }
   text[2 * count] = '\0';
 }
@@ -73,8 +32,19 @@ int DigitValue(char digit) {
   return value > 9 ? value - 7 : value;
 }
 
-// The digest of the stream's next `n` bytes, in areas already allocated.
-uint16_t DigestWithAreas(platform::Stream* stream, uint32_t n, unsigned char* digest, DigestAreas* areas) {
+}  // namespace
+
+uint16_t ReadDictionaryBlock(platform::Stream* stream, unsigned char* buffer, uint16_t* count) {
+  std::size_t read = platform::ReadStreamBlock(stream, buffer, *count);
+  *count = static_cast<uint16_t>(read);
+  return platform::StreamHasError(stream) ? TAB_ERR_READ : TAB_OK;
+}
+
+// The file's bytes travel to SHA-1 as hexadecimal text and the digest comes
+// back as text, because the SHA-1 part's interface is a text interface (each
+// piece as 128 digits, the digest as 40). The round trip through text costs a
+// little time and changes nothing in the digest; it is not a mistake.
+uint16_t DigestStream(DigestAreas* areas, platform::Stream* stream, uint32_t n, unsigned char* digest) {
   Sha1Init(areas->context);
   uint32_t before = 0;  // bytes of the chunks already digested
   for (;;) {
@@ -109,79 +79,22 @@ uint16_t DigestWithAreas(platform::Stream* stream, uint32_t n, unsigned char* di
   return TAB_OK;
 }
 
-}  // namespace
-
-uint16_t ReadDictionaryBlock(platform::Stream* stream, unsigned char* buffer, uint16_t* count) {
-  std::size_t read = platform::ReadStreamBlock(stream, buffer, *count);
-  *count = static_cast<uint16_t>(read);
-  return platform::StreamHasError(stream) ? TAB_ERR_READ : TAB_OK;
-}
-
-uint16_t DigestStreamPrefix(platform::Stream* stream, uint32_t n, unsigned char* digest) {
-  DigestAreas areas;
-  uint16_t result = AllocateDigestAreas(&areas);
-  if (result != TAB_OK) return result;
-  result = DigestWithAreas(stream, n, digest, &areas);
-  ReleaseDigestAreas(&areas);
-  return result;
-}
-
-uint16_t ComputeDictionaryDigest(unsigned char* digest, uint16_t* length, uint32_t n) {
-  *length = kDigestSize;
-  // The areas come first, so that a want of memory leaves the file unopened.
-  DigestAreas areas;
-  uint16_t result = AllocateDigestAreas(&areas);
-  if (result != TAB_OK) return result;
-
-  platform::Stream* stream = OpenDictionaryFile("rb");
-  if (stream == nullptr) {
-    ReleaseDigestAreas(&areas);
-    return TAB_ERR_FILE_OPEN;
-  }
-  result = DigestWithAreas(stream, n, digest, &areas);
-  // A failed close after a digest still refuses the file: what was read may not be what is there.
-  uint16_t closed = CloseDictionaryFile(stream);
-  ReleaseDigestAreas(&areas);
-  return result != TAB_OK ? result : closed;
-}
-
-const char* FindChecksumLabel(const DictionaryStore* store) {
-  const RowNode* row = FindRowByCode(store, kChecksumCode);
-  return row != nullptr ? row->label : nullptr;
-}
-
-bool MatchChecksum(const DictionaryStore* store, const unsigned char* digest, uint16_t length) {
-  const char* label = FindChecksumLabel(store);
-  if (label == nullptr) return false;
-  for (int i = 0; i < kLabelPrefixLength; ++i) {
-    if (label[i] == '\0') return false;
+ChecksumMatch MatchChecksum(const char* label, const unsigned char* digest, uint16_t length) {
+  if (label == nullptr) return ChecksumMatch::kNoRow;
+  for (std::size_t i = 0; i < kChecksumLabelPrefixLength; ++i) {
+    if (label[i] == '\0') return ChecksumMatch::kShortLabel;
   }
 
   char expected[2 * kDigestSize + 1];
-  expected[0] = '\0';
-  if (length > kDigestSize) length = kDigestSize;
-  for (uint16_t k = 0; k < length; ++k) {
-    std::snprintf(expected + 2 * k, 3, "%02X", static_cast<unsigned>(digest[k]));
-  }
+  WritePieceText(digest, length < kDigestSize ? length : kDigestSize, expected);
 
   // Up to and including the terminators; the first difference stops the walk,
   // so the label is never read past its own NUL.
-  const char* found = label + kLabelPrefixLength;
+  const char* found = label + kChecksumLabelPrefixLength;
   for (int i = 0;; ++i) {
-    if (found[i] != expected[i]) return false;
-    if (found[i] == '\0') return true;
+    if (found[i] != expected[i]) return ChecksumMatch::kDifferentDigest;
+    if (found[i] == '\0') return ChecksumMatch::kMatches;
   }
-}
-
-uint16_t VerifyDictionaryFile(const DictionaryStore* store, uint32_t n) {
-  // A count past 65,535 could only come from a file whose digest would not
-  // cover everything in front of its Checksum row.
-  if (n > kMaxDigestedBytes) return TAB_ERR_CHECKSUM;
-  unsigned char digest[kDigestSize];
-  uint16_t length = kDigestSize;
-  uint16_t result = ComputeDictionaryDigest(digest, &length, n);
-  if (result != TAB_OK) return result;
-  return MatchChecksum(store, digest, length) ? TAB_OK : TAB_ERR_CHECKSUM;
 }
 
 }  // namespace kortab

@@ -1,42 +1,61 @@
-// Verification of a dictionary file against the digest in its Checksum row.
+// The digest of a dictionary file's leading bytes, and the Checksum label that
+// must carry it. This part knows streams and texts only: the loader opens the
+// file, takes the working areas and finds the label, and hands them over.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "dictionary/store.h"
+#include "integrity/sha1.h"
 #include "platform/platform.h"
 
 namespace kortab {
 
 constexpr uint16_t kDigestSize = 20;
 constexpr std::size_t kDigestChunkSize = 8192;
-// The most bytes in front of the Checksum row that a file may have.
-constexpr uint32_t kMaxDigestedBytes = 65535;
+
+// The Checksum label: this prefix, which the comparison does not examine, then
+// the digest as 40 hexadecimal digits.
+inline constexpr char kChecksumLabelPrefix[] = "SHA-1 : ";
+constexpr std::size_t kChecksumLabelPrefixLength = sizeof kChecksumLabelPrefix - 1;
+
+// Hexadecimal text is uppercase everywhere: the pieces fed to SHA-1, the
+// digest text and the digits of the Checksum label.
+inline constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// The working areas of one digest, owned by the caller.
+constexpr std::size_t kPieceTextSize = 129;   // one 64-byte piece as 128 digits, and the NUL
+constexpr std::size_t kDigestTextSize = 512;  // receives the 40 digest digits and the NUL
+struct DigestAreas {
+  Sha1Context* context;
+  unsigned char* buffer;  // kDigestChunkSize bytes
+  Sha1Block* block;
+  char* piece_text;       // kPieceTextSize
+  char* digest_text;      // kDigestTextSize
+  Sha1Text* scratch;
+};
 
 // Reads up to *count bytes; *count becomes the number read. TAB_ERR_READ when
 // the stream's error indicator is set afterwards, TAB_OK otherwise.
 uint16_t ReadDictionaryBlock(platform::Stream* stream, unsigned char* buffer, uint16_t* count);
 
-// The SHA-1 of the first `n` bytes of `stream`, read from where it stands.
-// TAB_OK, TAB_ERR_READ, TAB_ERR_MEMORY, or TAB_ERR_CHECKSUM when the stream
-// holds fewer than `n` bytes.
-uint16_t DigestStreamPrefix(platform::Stream* stream, uint32_t n, unsigned char* digest);
+// The SHA-1 of the next `n` bytes of `stream` into `digest` (kDigestSize
+// bytes), in the caller's areas. TAB_OK, TAB_ERR_READ, or TAB_ERR_CHECKSUM when
+// the stream ends before `n` bytes.
+uint16_t DigestStream(DigestAreas* areas, platform::Stream* stream, uint32_t n, unsigned char* digest);
 
-// Opens the dictionary file again and digests its first `n` bytes into
-// `digest`; *length becomes 20. TAB_OK, TAB_ERR_FILE_OPEN, TAB_ERR_READ,
-// TAB_ERR_MEMORY or TAB_ERR_CHECKSUM.
-uint16_t ComputeDictionaryDigest(unsigned char* digest, uint16_t* length, uint32_t n);
+// What the comparison of a Checksum label with a digest found.
+enum class ChecksumMatch : uint16_t {
+  kMatches,
+  kNoRow,            // there is no label: the file has no Checksum row
+  kShortLabel,       // the label has fewer than eight characters
+  kDifferentDigest,  // from its ninth character on, the label is not the digest
+};
 
-// The label of the first row, in file order, whose code is "Checksum"; null when none.
-const char* FindChecksumLabel(const DictionaryStore* store);
-
-// Whether the Checksum label, from its ninth character, is the digest in
-// uppercase hexadecimal and nothing more.
-bool MatchChecksum(const DictionaryStore* store, const unsigned char* digest, uint16_t length);
-
-// The loader's end-of-file step for a file holding `n` bytes in front of its
-// Checksum row: TAB_OK when it verifies, otherwise the code to fall back with.
-uint16_t VerifyDictionaryFile(const DictionaryStore* store, uint32_t n);
+// Compares `label` (null when there is no Checksum row), from its ninth
+// character, with the first `length` bytes of `digest` (at most kDigestSize)
+// in uppercase hexadecimal: they match when the label holds those digits and
+// nothing more.
+ChecksumMatch MatchChecksum(const char* label, const unsigned char* digest, uint16_t length);
 
 }  // namespace kortab

@@ -42,6 +42,10 @@ bool IsAbsoluteFolder(const char* text);
 struct Stream;
 
 Stream* OpenStream(const char* path, const char* mode);   // null when it cannot be opened
+// The same for a file named in UTF-8, as the maintainer's tools name files:
+// on Windows through the wide file API, so that names outside the ANSI code
+// page open; elsewhere OpenStream itself. The library's own search never uses it.
+Stream* OpenNamedStream(const char* utf8_path, const char* mode);
 int ReadStreamByte(Stream* stream);                       // 0..255, or negative at end or on error
 bool StreamAtEnd(Stream* stream);                         // the end-of-file indicator
 std::size_t ReadStreamBlock(Stream* stream, void* buffer, std::size_t count);

@@ -253,6 +253,8 @@ Stream* OpenStream(const char* path, const char* mode) {
   return new Stream{found->second};
 }
 
+Stream* OpenNamedStream(const char* utf8_path, const char* mode) { return OpenStream(utf8_path, mode); }
+
 int ReadStreamByte(Stream* stream) {
   if (stream->position == fake::g_fail_byte_at.load(std::memory_order_relaxed)) {
     stream->error = true;

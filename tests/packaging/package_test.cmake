@@ -3,8 +3,10 @@
 # carries one. Run with cmake -P:
 #   BUILD_DIR WORK_DIR VERSION CONFIG (the build type, lower case) LIBDIR
 #   CPACK  the cpack program
-#   WINDOWS=ON RC_COMPILER  the cross build: the ZIP, and the DLL's VERSIONINFO read back with windres
-#   OBJDUMP                 Linux: the soname, read back from the library
+#   OBJDUMP                 the binaries' sections and symbols; on Linux the soname
+#   WINDOWS=ON WINDOWS_SYSTEM_NAME RC_COMPILER
+#                           the cross build: the ZIP kortab-VERSION-WINDOWS_SYSTEM_NAME.zip,
+#                           and the binaries' VERSIONINFO read back with windres
 cmake_minimum_required(VERSION 3.21)
 
 include("${CMAKE_CURRENT_LIST_DIR}/run_step.cmake")
@@ -44,6 +46,21 @@ function(expect_text file)
   endforeach()
 endfunction()
 
+# expect_stripped(BINARY): BINARY carries no symbol table and no debug sections.
+function(expect_stripped binary)
+  run("reading the sections of ${binary}" "${OBJDUMP}" -h "${binary}")
+  if(run_output MATCHES "\\.debug")
+    message(FATAL_ERROR "${binary} has debug sections:\n${run_output}")
+  endif()
+  run("reading the symbols of ${binary}" "${OBJDUMP}" -t "${binary}")
+  string(REGEX REPLACE "^.*SYMBOL TABLE:\n" "" symbols "${run_output}")
+  string(STRIP "${symbols}" symbols)
+  if(run_output MATCHES "SYMBOL TABLE:" AND NOT symbols STREQUAL "no symbols")
+    string(SUBSTRING "${symbols}" 0 300 symbols)
+    message(FATAL_ERROR "${binary} is not stripped:\n${symbols}")
+  endif()
+endfunction()
+
 string(REPLACE "." "\\." version_pattern "${VERSION}")
 string(REPLACE "." ";" version_parts "${VERSION}")
 list(GET version_parts 0 major)
@@ -61,28 +78,32 @@ set(unpacked "${WORK_DIR}/unpacked")
 file(MAKE_DIRECTORY "${unpacked}")
 
 if(WINDOWS)
-  set(top "kortab-${VERSION}-win64")
+  set(top "kortab-${VERSION}-${WINDOWS_SYSTEM_NAME}")
   set(zip "${WORK_DIR}/${top}.zip")
   expect_listing("${zip}" "${top}/"
-    bin/kortab.dll bin/kortab.exe ${LIBDIR}/libkortab.dll.a ${LIBDIR}/kortab.def include/kortab.h
-    README.md LICENSE ${cmake_package})
+    bin/kortab.dll bin/kortab.exe ${LIBDIR}/libkortab.dll.a ${LIBDIR}/kortab.lib ${LIBDIR}/kortab.def
+    include/kortab.h README.md LICENSE ${cmake_package})
   run("unpacking the ZIP" "${CMAKE_COMMAND}" -E chdir "${unpacked}" "${CMAKE_COMMAND}" -E tar xf "${zip}")
   set(tree "${unpacked}/${top}")
   set(license "${tree}/LICENSE")
 
-  # windres reads the resource back out of the DLL as resource-script text.
-  run("reading the DLL's resources" "${RC_COMPILER}" -i "${tree}/bin/kortab.dll" -O rc)
-  file(WRITE "${WORK_DIR}/kortab.dll.rc" "${run_output}")
-  expect_text("${WORK_DIR}/kortab.dll.rc"
-    "VERSIONINFO"
-    "FILEVERSION ${major}, ${minor}, ${patch}, 0\n"
-    "PRODUCTVERSION ${major}, ${minor}, ${patch}, 0\n"
-    "VALUE \"FileVersion\", \"${version_pattern}\""
-    "VALUE \"ProductVersion\", \"${version_pattern}\""
-    "VALUE \"OriginalFilename\", \"kortab\\.dll\""
-    "VALUE \"ProductName\", \"kortab\""
-    "VALUE \"FileDescription\", \"[^\"]+\""
-    "VALUE \"LegalCopyright\", \"Copyright \\(c\\) 2026 The kortab developers\"")
+  foreach(binary kortab.dll kortab.exe)
+    expect_stripped("${tree}/bin/${binary}")
+    # windres reads the resource back out of the binary as resource-script text.
+    run("reading the resources of ${binary}" "${RC_COMPILER}" -i "${tree}/bin/${binary}" -O rc)
+    file(WRITE "${WORK_DIR}/${binary}.rc" "${run_output}")
+    string(REPLACE "." "\\." name_pattern "${binary}")
+    expect_text("${WORK_DIR}/${binary}.rc"
+      "VERSIONINFO"
+      "FILEVERSION ${major}, ${minor}, ${patch}, 0\n"
+      "PRODUCTVERSION ${major}, ${minor}, ${patch}, 0\n"
+      "VALUE \"FileVersion\", \"${version_pattern}\""
+      "VALUE \"ProductVersion\", \"${version_pattern}\""
+      "VALUE \"OriginalFilename\", \"${name_pattern}\""
+      "VALUE \"ProductName\", \"kortab\""
+      "VALUE \"FileDescription\", \"[^\"]+\""
+      "VALUE \"LegalCopyright\", \"Copyright \\(c\\) 2026 The kortab developers\"")
+  endforeach()
 else()
   set(top "kortab-${VERSION}-Linux")
   set(linux_files

@@ -1,15 +1,45 @@
-// How the client writes the library's Windows-1252 texts.
+// Everything the client writes: the dictionary's Windows-1252 texts as UTF-8
+// (or as their raw bytes), results on standard output, diagnostics on standard
+// error, and JSON documents. A failed write to standard output is remembered,
+// and FinishOutput turns it into exit status 3.
 #pragma once
 
-#include <cstdio>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 namespace kortab_cli {
 
-// Standard output in binary mode, so that lines end in LF on every system.
-void UseBinaryOutput();
+// JSON documents keep their members in the order they are written.
+using Json = nlohmann::ordered_json;
+
+// A Windows-1252 text as UTF-8; the five bytes the code page leaves undefined
+// become U+FFFD.
+std::string ToUtf8(const char* text);
+std::string ToUtf8(const std::string& text);
 
 // `text` as UTF-8, or unchanged when `raw`.
 std::string ForDisplay(const char* text, bool raw);
+
+// A UTF-8 text (an argument, say) in Windows-1252, as the library compares
+// it; unchanged when it is not UTF-8 or holds a character the code page lacks.
+std::string ToWindows1252(const std::string& text);
+
+// A UTF-8 text as a message quotes it, in double quotes.
+std::string Quoted(const std::string& text);
+
+// Writes to standard output, printf-style.
+void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes one JSON document and a line feed to standard output. Texts in it are
+// UTF-8 already (ToUtf8); bytes that are not are replaced.
+void PrintJson(const Json& document);
+
+// "kortab: MESSAGE" and a line feed on standard error.
+void Diagnose(const std::string& message);
+
+// Flushes standard output. When any write to it failed, says why on standard
+// error and gives 3; otherwise gives `exit_status`.
+int FinishOutput(int exit_status);
 
 }  // namespace kortab_cli

@@ -75,6 +75,8 @@ Stream* OpenStream(const char* path, const char* mode) {
   return reinterpret_cast<Stream*>(file);
 }
 
+Stream* OpenNamedStream(const char* utf8_path, const char* mode) { return OpenStream(utf8_path, mode); }
+
 void LockLoad() { pthread_mutex_lock(&g_load_lock); }
 
 void UnlockLoad() { pthread_mutex_unlock(&g_load_lock); }

@@ -83,6 +83,16 @@ Stream* OpenStream(const char* path, const char* mode) {
   return reinterpret_cast<Stream*>(std::fopen(path, mode));
 }
 
+Stream* OpenNamedStream(const char* utf8_path, const char* mode) {
+  wchar_t wide_path[32768];
+  wchar_t wide_mode[8];
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8_path, -1, wide_path, 32768) == 0 ||
+      MultiByteToWideChar(CP_UTF8, 0, mode, -1, wide_mode, 8) == 0) {
+    return nullptr;
+  }
+  return reinterpret_cast<Stream*>(_wfopen(wide_path, wide_mode));
+}
+
 void LockLoad() { AcquireSRWLockExclusive(&g_load_lock); }
 
 void UnlockLoad() { ReleaseSRWLockExclusive(&g_load_lock); }

@@ -1,0 +1,91 @@
+#include "api/store_queries.h"
+
+#include <cstring>
+
+#include "api/table_search.h"
+#include "dictionary/text_format.h"
+#include "kortab.h"
+
+namespace kortab {
+
+namespace {
+
+constexpr char kEmptyKey[] = "";
+
+void CopyField(char* destination, const char* field) {
+  std::memcpy(destination, field, std::strlen(field) + 1);
+}
+
+}  // namespace
+
+uint16_t AnswerLectureLibelle(const DictionaryStore* store, const char* table, const char* code,
+                              const char* key2, const char* key3, uint16_t* label_length,
+                              char* label) {
+  *label_length = 0;
+  label[0] = '\0';
+  const TableEntry* entry = FindTable(store, table);
+  if (entry == nullptr) return TAB_ERR_NO_TABLE;
+  return FindLabel(entry, code, key2, key3, label, label_length);
+}
+
+uint16_t AnswerLectureEnregistrement(const DictionaryStore* store, const char* table, uint16_t row,
+                                     char* code, char* key2, char* key3, uint16_t* label_length,
+                                     char* label) {
+  code[0] = '\0';
+  key2[0] = '\0';
+  key3[0] = '\0';
+  label[0] = '\0';
+  *label_length = 0;
+  const TableEntry* entry = FindTable(store, table);
+  if (entry == nullptr) return TAB_ERR_NO_TABLE;
+  if (row == 0 || row > entry->row_count) return TAB_NOT_FOUND;
+
+  const RowNode* node = entry->first_row;
+  for (uint16_t i = 1; i < row; ++i) node = node->next;
+  CopyField(code, node->code);
+  CopyField(key2, node->key2);
+  CopyField(key3, node->key3);
+  CopyField(label, node->label);
+  *label_length = static_cast<uint16_t>(std::strlen(node->label));
+  return TAB_OK;
+}
+
+uint16_t AnswerInfosSurTable(const DictionaryStore* store, const char* table, char* description,
+                             char* field_name, uint16_t* row_count, uint16_t* max_row_size) {
+  *row_count = 0;
+  *max_row_size = 0;
+  description[0] = '\0';
+  field_name[0] = '\0';
+  const TableEntry* entry = FindTable(store, table);
+  if (entry == nullptr) return TAB_ERR_NO_TABLE;
+
+  uint16_t unused_length = 0;
+  const TableEntry* tables = FindTable(store, kTableOfTables);
+  if (tables == nullptr) return TAB_ERR_NO_TABLE;
+  uint16_t result = FindLabel(tables, table, kEmptyKey, kEmptyKey, description, &unused_length);
+  if (result != TAB_OK) return result;
+
+  const TableEntry* fields = FindTable(store, kTableOfFields);
+  if (fields == nullptr) return TAB_ERR_NO_TABLE;
+  result = FindLabel(fields, table, kEmptyKey, kEmptyKey, field_name, &unused_length);
+  if (result != TAB_OK) return result;
+
+  *row_count = entry->row_count;
+  *max_row_size = entry->max_row_size;
+  return TAB_OK;
+}
+
+uint16_t AnswerVersionTables(const DictionaryStore* store, char* version, char* checksum,
+                             uint16_t* table_count) {
+  // A missing row leaves its text empty; without G999 neither text is written.
+  const TableEntry* information = FindTable(store, kInformationTable);
+  if (information != nullptr) {
+    uint16_t unused_length = 0;
+    FindLabel(information, kVersionCode, kEmptyKey, kEmptyKey, version, &unused_length);
+    FindLabel(information, kChecksumCode, kEmptyKey, kEmptyKey, checksum, &unused_length);
+  }
+  *table_count = store->table_count;
+  return TAB_OK;
+}
+
+}  // namespace kortab

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# kortab check's findings on broken copies of the built-in dictionary: each
+# fixture, made here from the built-in text and sealed so that only the fault
+# under test remains, must raise its rule, and check must exit as it should
+# with and without --strict. The built-in dictionary raises nothing.
+#   cli_check_rules_test.sh KORTAB DICTIONARY WORK_FOLDER [EMULATOR]
+set -u
+kortab=$1
+dictionary=$2
+work=$3
+emulator=${4:-}
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+export LC_ALL=C
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+run() {
+  out=$($emulator "$kortab" "$@" 2>err </dev/null)
+  rc=$?
+}
+
+sha1_upper() { sha1sum | cut -c1-40 | tr a-f A-F; }
+# The built-in text without its Checksum row.
+body() { head -c -69 "$dictionary"; }
+# seal NAME: NAME.body followed by the Checksum row that makes it verify.
+seal() {
+  { cat "$1.body"; printf 'G999\tChecksum\t\t\t48\tSHA-1 : %s\r\n' "$(sha1_upper <"$1.body")"; } >"$1.kor"
+}
+# make NAME SED-SCRIPT: the body changed by the script, sealed.
+make() {
+  body | sed "$2" >"$1.body"
+  seal "$1"
+}
+
+{ printf '\357\273\277'; body; } >bom.body && seal bom
+make utf8 's/^\(NOM_TABLE\tG01\t\t\t17\tCat\)\xe9/\1\xc3\xa9/'
+{ body; printf 'G05\tZZ\t\t\t2\tzz\r\n'; } >split.body && seal split
+make duplicate 's/^G05\tDA\t/G05\tDa\t/'
+make shadowed 's/^\(G102\t24\t1\t.*\)$/G102\t24\t*\t\t6\tZone X\r\n\1/'
+make unlisted '/^NOM_TABLE\tG13\t/d'
+make listed_missing '/^G13\t/d'
+make no_description 's/^NOM_TABLE\tG13\t\t/NOM_TABLE\tG13\tx\t/'
+make no_field_name '/^NOM_CHAMP\tG13\t/d'
+make no_version '/^G999\tVersion\t/d'
+make length 's/^G05\tA\t\t\t22\t/G05\tA\t\t\t21\t/'
+make nul_byte 's/^\(G05\tA\t\t\t22\tTit\)u/\1\x00/'
+make undefined 's/^\(G05\tA\t\t\t22\tTit\)u/\1\x81/'
+make control 's/^\(G05\tA\t\t\t22\tTit\)u/\1\x01/'
+make untrimmable 's/^G05\tB\t/G05\tB \t/'
+make mixed 's/^\(G05\tA\t.*\)\r$/\1/'
+make extra 's/^\(G05\tA\t.*\)\r$/\1\tmore\r/'
+{ cat "$dictionary"; printf 'G999\tNote\t\t\t4\tnote'; } >unterminated.kor
+# Refusals: a changed label without a new seal, and a row with too few tabs.
+{ body | sed 's/Titulaire de pharmacie/titulaire de pharmacie/'; tail -c 69 "$dictionary"; } >mismatch.kor
+{ body | head -n 5; printf 'G05\tX\r\n'; body | tail -n +6; } >few_fields.body && seal few_fields
+
+# fixture NAME RULE SEVERITY EXIT STRICT_EXIT (no NAME may be a Windows device name: nul, con, aux...)
+fixture() {
+  local name=$1 rule=$2 severity=$3 exit=$4 strict_exit=$5
+  run check "$name.kor"
+  [ "$rc" -eq "$exit" ] || fail "$name: exit $rc, expected $exit: $out"
+  grep -qE "^$name\.kor:[0-9]+: $severity: .* \[$rule\]\$" <<<"$out" ||
+    fail "$name: no $severity [$rule]: $out"
+  run check --strict "$name.kor"
+  [ "$rc" -eq "$strict_exit" ] || fail "$name --strict: exit $rc, expected $strict_exit"
+}
+
+fixture bom bom warning 0 1
+fixture utf8 not-windows-1252 warning 0 1
+fixture split split-table warning 0 1
+fixture duplicate duplicate-row warning 0 1
+fixture shadowed unreachable-row warning 0 1
+fixture unlisted unlisted-table warning 0 1
+fixture listed_missing listed-missing warning 0 1
+fixture no_description no-description warning 0 1
+fixture no_field_name no-field-name warning 0 1
+fixture no_version no-version warning 0 1
+fixture length length-mismatch warning 0 1
+fixture nul_byte control-byte warning 0 1
+fixture undefined undefined-byte warning 0 1
+fixture control control-byte warning 0 1
+fixture untrimmable untrimmable warning 0 1
+fixture mixed mixed-line-ends warning 0 1
+fixture extra extra-fields warning 0 1
+fixture unterminated unterminated-line warning 0 1
+fixture mismatch checksum-mismatch error 1 1
+fixture few_fields too-few-fields error 1 1
+
+# Where the finding points: the shadowed row is the one after the wildcard.
+run check shadowed.kor
+grep -q "^shadowed.kor:701: warning: line 700 " <<<"$out" || fail "shadowed: not line 701 after line 700: $out"
+run check split.kor
+grep -q "^split.kor: accepted with 2 warnings" <<<"$out" || fail "split: summary: $out"
+
+# The built-in dictionary: accepted, even under --strict, with one line only.
+cp "$dictionary" builtin.kor
+run check --strict builtin.kor
+[ "$rc" -eq 0 ] || fail "built-in --strict: exit $rc: $out"
+[ "$(wc -l <<<"$out")" -eq 1 ] && grep -q "^builtin.kor: accepted: " <<<"$out" ||
+  fail "built-in: findings where there should be none: $out"
+
+# --json: the same findings as one document.
+run --json check --strict duplicate.kor
+[ "$rc" -eq 1 ] || fail "json duplicate: exit $rc"
+grep -q '"rule": "duplicate-row"' <<<"$out" && grep -q '"accepted": false' <<<"$out" &&
+  grep -q '"severity": "warning"' <<<"$out" || fail "json duplicate: $out"
+
+# --file: the queries answer from an accepted file, its status 0 ...
+run --file split.kor rows G05
+[ "$rc" -eq 0 ] && [ "$(wc -l <<<"$out")" -eq 13 ] || fail "--file rows: exit $rc, $(wc -l <<<"$out") rows"
+run --file no_version.kor version
+[ "$rc" -eq 0 ] && grep -qx "version: " <<<"$out" && grep -qx "status: 0 (dictionary file)" <<<"$out" ||
+  fail "--file version: exit $rc: $out"
+run --file duplicate.kor label G05 Da
+[ "$rc" -eq 0 ] && [ "$out" = "Assistant " ] || fail "--file label: exit $rc: '$out'"
+# ... and a refused file gives none, with the reason as check gives it.
+run --file mismatch.kor label G05 A
+[ "$rc" -eq 1 ] && [ -z "$out" ] && grep -q "mismatch.kor:[0-9]*: error: .*\[checksum-mismatch\]" err ||
+  fail "--file refused: exit $rc, stdout '$out', stderr $(cat err)"
+run --json --file mismatch.kor version
+[ "$rc" -eq 1 ] && grep -q '"rule": "checksum-mismatch"' <<<"$out" || fail "--json --file refused: $out"
+run --file missing.kor tables
+[ "$rc" -eq 3 ] && [ -z "$out" ] || fail "--file missing: exit $rc"
+run --file builtin.kor check builtin.kor
+[ "$rc" -eq 2 ] || fail "--file with check: exit $rc"
+
+# Usage and reading errors.
+run check
+[ "$rc" -eq 2 ] || fail "check without FILE: exit $rc"
+run check missing.kor
+[ "$rc" -eq 3 ] && grep -q "cannot open missing.kor: " err || fail "check missing: exit $rc, $(cat err)"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failures"
+  exit 1
+fi
+echo "all passed"

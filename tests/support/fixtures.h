@@ -1,0 +1,40 @@
+// What many tests share about the built-in dictionary and the queries.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dictionary/store.h"
+
+namespace kortab::test_support {
+
+// The built-in tables, in their order.
+extern const std::vector<std::string> kBuiltInTables;
+
+// What a load of the built-in text allocates and keeps: one pool block, the
+// row blocks for its 734 rows and the index of table names.
+constexpr int kBuiltInAreas = 1 + static_cast<int>((734 + kRowBlockRows - 1) / kRowBlockRows) + 1;
+
+// The names of the tables in the process-wide store, in its order.
+std::vector<std::string> TableNames();
+
+// The built-in text less its Checksum line: the body that sealed files start from.
+std::string BuiltInBody();
+
+// A client's KORTAB_LectureLibelle with empty keys unless given. The outputs
+// start out holding values that no answer gives: status and length 0xFFFF,
+// the label "untouched".
+struct LabelAnswer {
+  uint16_t result;
+  uint16_t status;
+  uint16_t length;
+  std::string label;
+};
+LabelAnswer AskLabel(const std::string& table, const std::string& code, const std::string& key2 = "",
+                     const std::string& key3 = "");
+
+// The label of table/code, or "(result N)" when the query does not answer TAB_OK.
+std::string Label(const std::string& table, const std::string& code);
+
+}  // namespace kortab::test_support

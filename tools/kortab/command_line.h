@@ -1,0 +1,66 @@
+// The client's command line: the global options, the commands, and which one
+// runs. Each command lives in a file of its own (NAME_command.cpp) and adds
+// itself with AddCommand; Run parses the arguments with CLI11 and calls it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+namespace kortab_cli {
+
+// Exit statuses of every command.
+constexpr int kExitOk = 0;
+constexpr int kExitNotFound = 1;  // no such table or row; a file refused; dictionaries that differ
+constexpr int kExitUsage = 2;
+constexpr int kExitFailure = 3;   // the library failed, a file cannot be read or written, or stdout
+
+// The options written before the command.
+struct GlobalOptions {
+  bool raw = false;   // texts as the dictionary's Windows-1252 bytes
+  bool json = false;  // one JSON document on standard output
+  std::string file;   // answer the queries from this file rather than the installed dictionary
+};
+
+struct CommandLine {
+  CLI::App app;
+  GlobalOptions options;
+  struct Command {
+    CLI::App* parser;
+    std::string synopsis;
+    std::string description;
+    std::function<int()> run;
+  };
+  std::vector<Command> commands;
+  // Lines of the help's "Options" section that commands add for their own options.
+  std::vector<std::pair<std::string, std::string>> command_options;
+};
+
+// Adds the command `name`; `run` is called when it is the one given.
+// `synopsis` follows the name in --help, e.g. "TABLE CODE [KEY2 [KEY3]]".
+CLI::App* AddCommand(CommandLine* line, const std::string& name, const std::string& synopsis,
+                     const std::string& description, std::function<int()> run);
+
+// Adds a line for a command's own option to --help.
+void DescribeCommandOption(CommandLine* line, const std::string& option,
+                           const std::string& description);
+
+// A usage error: "kortab: COMPLAINT" and a pointer to --help on one line; 2.
+int UsageError(const std::string& complaint);
+
+// The commands, each from its own file.
+void AddVersionCommand(CommandLine* line);
+void AddTablesCommand(CommandLine* line);
+void AddInfoCommand(CommandLine* line);
+void AddLabelCommand(CommandLine* line);
+void AddRowsCommand(CommandLine* line);
+void AddCheckCommand(CommandLine* line);
+void AddSealCommand(CommandLine* line);
+
+// Runs the client on its arguments (UTF-8, program name excluded); the exit status.
+int Run(const std::vector<std::string>& arguments);
+
+}  // namespace kortab_cli

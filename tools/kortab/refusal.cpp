@@ -1,0 +1,214 @@
+#include "kortab/refusal.h"
+
+#include <cstdint>
+#include <algorithm>
+#include <cstdio>
+
+#include "check/dictionary_rules.h"
+
+#include "kortab/command_line.h"
+#include "kortab/output.h"
+#include "kortab/system.h"
+
+namespace kortab_cli {
+
+namespace {
+
+using kortab::CheckFault;
+using kortab::DictionaryCheck;
+
+constexpr std::size_t kLabelPrefixLength = sizeof kLabelPrefix - 1;
+constexpr std::size_t kDigestDigits = 2 * kortab::kDigestSize;
+
+std::string Format(const char* format, unsigned long a, unsigned long b = 0) {
+  char text[256];
+  std::snprintf(text, sizeof text, format, a, b);
+  return text;
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// What is wrong with the digest the Checksum row carries, beyond its differing.
+std::vector<std::string> DigestHints(const DictionaryCheck& check, const std::string& expected) {
+  std::vector<std::string> hints;
+  const std::string label = check.checksum_label;
+  const std::string digits = label.size() > kLabelPrefixLength ? label.substr(kLabelPrefixLength) : "";
+  if (check.checksum_line != check.lines) {
+    hints.push_back(Format("line %lu is a Checksum row but not the last line (of %lu); the library "
+                           "compares the first Checksum row, and it must be the last line",
+                           check.checksum_line, check.lines));
+  }
+  if (digits.size() > kDigestDigits && digits.compare(0, kDigestDigits, expected) == 0) {
+    hints.push_back(Format("the label does not end after the 40 digits (%lu more characters)",
+                           static_cast<unsigned long>(digits.size() - kDigestDigits)));
+  } else if (digits != expected && SameIgnoringCase(digits, expected)) {
+    hints.push_back("the digits are right but must be uppercase");
+  }
+  return hints;
+}
+
+// The reason the library refuses the file, as lines of plain text; the first
+// line follows "refused (status N): ".
+}  // namespace
+
+std::vector<std::string> DescribeRefusal(const DictionaryCheck& check, bool raw) {
+  std::vector<std::string> lines;
+  const unsigned long line = check.line;
+  switch (check.fault) {
+    case CheckFault::kLineTooLong:
+      if (check.line_end_missing) {
+        lines.push_back(Format("line %lu is %lu characters long and has no line end; the library "
+                               "reads lines of at most 521 characters",
+                               line, check.line_length));
+      } else {
+        lines.push_back(Format("line %lu is %lu characters long with its line end; the library "
+                               "reads lines of at most 521 characters",
+                               line, check.line_length));
+      }
+      break;
+    case CheckFault::kTooFewTabs:
+      lines.push_back(Format("line %lu has fewer than four tabs; every row needs its table, code, "
+                             "key2, key3 and declared label length, each ended by a tab",
+                             line));
+      break;
+    case CheckFault::kTooManyTables:
+      lines.push_back(Format("line %lu opens table %lu; the library holds at most 999 (a table opens "
+                             "wherever a line's table name differs from the line before)",
+                             line, kortab::kMaxTables + 1));
+      break;
+    case CheckFault::kTooManyRows:
+      lines.push_back(Format("line %lu would be row %lu of its table; a table holds at most 65,535 rows",
+                             line, kortab::kMaxRowCount + 1ul));
+      break;
+    case CheckFault::kPoolFull:
+      lines.push_back(Format("line %lu does not fit in the library's %lu text blocks of 30,720 bytes",
+                             line, kortab::kMaxPoolBlocks));
+      break;
+    case CheckFault::kTooLarge:
+      lines.push_back(Format("too large to verify: line %lu brings the bytes in front of the Checksum "
+                             "row to %lu, more than the 65,535 that the library verifies",
+                             line, check.digested_bytes));
+      break;
+    case CheckFault::kNoChecksumRow:
+      lines.push_back("no Checksum row; the last line must be the row G999 Checksum with the label "
+                      "\"SHA-1 : \" and the 40 uppercase digits of the digest");
+      if (check.unterminated_last_line) {
+        lines.push_back("the file's last line has no line feed at its end, so the library does not "
+                        "read it as a row");
+      }
+      break;
+    case CheckFault::kShortChecksumLabel:
+    case CheckFault::kDigestMismatch: {
+      const std::string expected = HexDigest(check.digest);
+      if (check.fault == CheckFault::kShortChecksumLabel) {
+        lines.push_back(Format("the Checksum row (line %lu) has a label shorter than eight characters",
+                               check.checksum_line));
+      } else if (check.checksum_line == check.lines) {
+        lines.push_back(Format("the Checksum row (line %lu) does not carry the SHA-1 of the %lu bytes "
+                               "in front of it",
+                               check.checksum_line, check.digested_bytes));
+      } else {
+        lines.push_back(Format("the Checksum row (line %lu) does not carry the SHA-1 of the first %lu "
+                               "bytes, those of every row but the Checksum rows",
+                               check.checksum_line, check.digested_bytes));
+      }
+      lines.push_back("expected: \"" + std::string(kLabelPrefix) + expected + "\"");
+      lines.push_back("found:    \"" + ForDisplay(check.checksum_label, raw) + "\"");
+      for (const std::string& hint : DigestHints(check, expected)) lines.push_back(hint);
+      break;
+    }
+    default:
+      lines.push_back("the library would refuse it");
+      break;
+  }
+  return lines;
+}
+
+
+std::string HexDigest(const unsigned char* digest) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (uint16_t k = 0; k < kortab::kDigestSize; ++k) {
+    text.push_back(kDigits[digest[k] >> 4]);
+    text.push_back(kDigits[digest[k] & 0x0F]);
+  }
+  return text;
+}
+
+void PrintRefusal(const std::string& path, const char* lead, const DictionaryCheck& check, bool raw) {
+  std::vector<std::string> lines = DescribeRefusal(check, raw);
+  Print("%s: %s (status %u): %s\n", path.c_str(), lead, static_cast<unsigned>(check.status),
+        lines[0].c_str());
+  for (std::size_t i = 1; i < lines.size(); ++i) Print("  %s\n", lines[i].c_str());
+}
+
+int ReportCannotExamine(const std::string& path, const DictionaryCheck& check) {
+  switch (check.fault) {
+    case CheckFault::kCannotOpen: {
+      const std::string reason = system::WhyCannotRead(path);
+      Diagnose("cannot open " + path + (reason.empty() ? "" : ": " + reason));
+      break;
+    }
+    case CheckFault::kFileChanged:
+      Diagnose(path + " changed while it was being read; try again once it is written");
+      break;
+    case CheckFault::kOutOfMemory:
+      Diagnose("out of memory while checking " + path);
+      break;
+    default: {
+      const std::string reason = system::WhyCannotRead(path);
+      Diagnose("cannot read " + path + ": " + (reason.empty() ? "a read error" : reason));
+      break;
+    }
+  }
+  return kExitFailure;
+}
+
+namespace {
+
+// The line that a refusal points at.
+uint32_t RefusalLine(const DictionaryCheck& check) {
+  switch (check.fault) {
+    case CheckFault::kNoChecksumRow:
+      return std::max<uint32_t>(1, check.lines + (check.unterminated_last_line ? 1 : 0));
+    case CheckFault::kShortChecksumLabel:
+    case CheckFault::kDigestMismatch:
+      return check.checksum_line;
+    default:
+      return check.line;
+  }
+}
+
+}  // namespace
+
+Finding RefusalFinding(const DictionaryCheck& check) {
+  std::string message;
+  for (std::string part : DescribeRefusal(check, false)) {
+    // The lines line up their quotes when printed one under the other.
+    if (part.rfind("found:    ", 0) == 0) part.replace(0, 10, "found: ");
+    message += (message.empty() ? "" : "; ") + part;
+  }
+  if (MendedBySealing(check.fault)) message += "; kortab seal writes the Checksum row";
+  return Finding{RefusalLine(check), true, kortab::RefusalRule(check.fault), message};
+}
+
+std::string FormatFinding(const std::string& path, const Finding& finding) {
+  return path + ":" + std::to_string(finding.line) + ": " + (finding.error ? "error" : "warning") +
+         ": " + finding.message + " [" + finding.rule + "]";
+}
+
+bool MendedBySealing(CheckFault fault) {
+  return fault == CheckFault::kNoChecksumRow || fault == CheckFault::kShortChecksumLabel ||
+         fault == CheckFault::kDigestMismatch;
+}
+
+}  // namespace kortab_cli

@@ -1,0 +1,45 @@
+// How the maintainer's commands tell why the library refuses a file, or why a
+// file could not be looked at: shared by check and seal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "check/dictionary_check.h"
+
+namespace kortab_cli {
+
+inline constexpr char kLabelPrefix[] = "SHA-1 : ";
+
+// The 40 uppercase hexadecimal digits of a SHA-1 digest.
+std::string HexDigest(const unsigned char* digest);
+
+// The reason the library refuses the file, as lines of plain text in UTF-8.
+std::vector<std::string> DescribeRefusal(const kortab::DictionaryCheck& check, bool raw);
+
+// "PATH: LEAD (status N): reason" and the reason's further lines, on stdout.
+void PrintRefusal(const std::string& path, const char* lead, const kortab::DictionaryCheck& check,
+                  bool raw);
+
+// A check that could not look at the file: says why on stderr; exit status 3.
+int ReportCannotExamine(const std::string& path, const kortab::DictionaryCheck& check);
+
+// One finding of the check: FILE:LINE: error|warning: MESSAGE [rule].
+struct Finding {
+  uint32_t line;
+  bool error;
+  std::string rule;
+  std::string message;  // UTF-8
+};
+
+// The finding of the library's refusal: its line, rule and reason.
+Finding RefusalFinding(const kortab::DictionaryCheck& check);
+
+// The finding as one line, without its line feed.
+std::string FormatFinding(const std::string& path, const Finding& finding);
+
+// Whether writing the Checksum row mends the fault.
+bool MendedBySealing(kortab::CheckFault fault);
+
+}  // namespace kortab_cli
