@@ -2,7 +2,8 @@
 // in one run on the real platform: each benchmark has a baseline, and the
 // run ends with their ratios against the targets.
 //   first query from the built-in text    vs one pass that splits it into fields
-//   first query from a verified file      vs reading the file whole and digesting its bytes
+//   first query from a verified file      vs fopen, fread and fclose of the file and
+//                                            OpenSSL's SHA-1 of its bytes
 //   a label: last row of G00, a miss, the wildcard row of G102
 //                                         vs a linear scan of the same rows in a flat array
 //                                            (and, apart, with the table's search by name)
@@ -17,10 +18,11 @@
 #include <string>
 #include <vector>
 
+#include <openssl/sha.h>
+
 #include "dictionary/builtin_dictionary.h"
 #include "dictionary/loader.h"
 #include "kortab.h"
-#include "support/reference_sha1.h"
 
 using namespace kortab;
 
@@ -117,6 +119,8 @@ void LoadFromVerifiedFile(benchmark::State& state) {
 }
 BENCHMARK(LoadFromVerifiedFile);
 
+// The practical floor of a verified load: the file's bytes read once with the
+// C runtime and digested with a fast SHA-1.
 void LoadFromVerifiedFile_Baseline(benchmark::State& state) {
   const std::string path = (BenchFolders().with_file / "DICO-FR.KOR").string();
   std::vector<unsigned char> bytes(kBuiltInDictionaryLength + 1);
@@ -124,8 +128,8 @@ void LoadFromVerifiedFile_Baseline(benchmark::State& state) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     std::size_t size = std::fread(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
-    unsigned char digest[20];
-    test_support::ReferenceSha1(bytes.data(), size, digest);
+    unsigned char digest[SHA_DIGEST_LENGTH];
+    SHA1(bytes.data(), size, digest);
     benchmark::DoNotOptimize(digest);
   }
 }
@@ -326,16 +330,16 @@ struct Target {
 };
 
 const Target kTargets[] = {
-    {"LoadFromBuiltInText", "LoadFromBuiltInText_Baseline", 0},
-    {"LoadFromVerifiedFile", "LoadFromVerifiedFile_Baseline", 4},
-    {"Label/LastRowOfG00", "Label_Baseline/LastRowOfG00", 2},
-    {"Label/MissInG00", "Label_Baseline/MissInG00", 2},
-    {"Label/WildcardRowOfG102", "Label_Baseline/WildcardRowOfG102", 2},
+    {"LoadFromBuiltInText", "LoadFromBuiltInText_Baseline", 3},
+    {"LoadFromVerifiedFile", "LoadFromVerifiedFile_Baseline", 5},
+    {"Label/LastRowOfG00", "Label_Baseline/LastRowOfG00", 1.5},
+    {"Label/MissInG00", "Label_Baseline/MissInG00", 1.5},
+    {"Label/WildcardRowOfG102", "Label_Baseline/WildcardRowOfG102", 1.5},
     // What the table's search by name adds, which the first three leave out.
     {"Label/LastRowOfG00", "Label_BaselineWithTableSearch/LastRowOfG00", 0},
     {"Label/MissInG00", "Label_BaselineWithTableSearch/MissInG00", 0},
     {"Label/WildcardRowOfG102", "Label_BaselineWithTableSearch/WildcardRowOfG102", 0},
-    {"Conversion", "Conversion_Baseline", 0},
+    {"Conversion", "Conversion_Baseline", 1.2},
 };
 
 // Prints each ratio; false when a target is missed.
@@ -350,7 +354,7 @@ bool PrintRatios(const std::map<std::string, double>& seconds) {
     bool ok = target.limit == 0 || ratio <= target.limit;
     met = met && ok;
     char limit[16] = "-";
-    if (target.limit != 0) std::snprintf(limit, sizeof limit, "%.0fx", target.limit);
+    if (target.limit != 0) std::snprintf(limit, sizeof limit, "%gx", target.limit);
     std::printf("%-26s %-44s %9.0f %9.0f %7.2fx %7s%s\n", target.subject, target.baseline,
                 subject->second * 1e9, baseline->second * 1e9, ratio, limit, ok ? "" : "  MISSED");
   }

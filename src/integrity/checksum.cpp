@@ -2,6 +2,8 @@
 // digest is compared with a Checksum label.
 #include "integrity/checksum.h"
 
+#include <cstring>
+
 #include "kortab.h"
 
 namespace kortab {
@@ -10,13 +12,21 @@ namespace {
 
 constexpr uint16_t kPieceSize = 64;
 
+// The two digits of every byte value, high four bits first, from kHexDigits.
+constexpr struct HexPairs {
+  char of[256][2];
+  constexpr HexPairs() : of() {
+    for (int v = 0; v < 256; ++v) {
+      of[v][0] = kHexDigits[v >> 4];
+      of[v][1] = kHexDigits[v & 0x0F];
+    }
+  }
+} kHexPairs;
+
 // Writes `count` bytes (at most 64) as uppercase hexadecimal text with its NUL:
 // a piece for SHA-1, or the digest as the Checksum label carries it.
 void WritePieceText(const unsigned char* bytes, uint16_t count, char* text) {
-  for (uint16_t i = 0; i < count; ++i) {
-    text[2 * i] = kHexDigits[bytes[i] >> 4];
-    text[2 * i + 1] = kHexDigits[bytes[i] & 0x0F];
-  }
+  for (uint16_t i = 0; i < count; ++i) std::memcpy(text + 2 * i, kHexPairs.of[bytes[i]], 2);
   text[2 * count] = '\0';
 }
 
