@@ -174,6 +174,35 @@ TEST(Sha1TextToBlock, TrimShortensTheRecord) {
   EXPECT_EQ(scratch.length, 4);
 }
 
+// A full piece of any characters, digits, letters and others alike, pairs by
+// the rule that the short cases above show; the last character is a digit, so
+// nothing is trimmed.
+TEST(Sha1TextToBlock, FullPieceOfAnyCharactersPairsByTheirValues) {
+  auto value = [](unsigned char c) -> unsigned {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10u;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10u;
+    return c;
+  };
+  std::string text = PseudoRandomBytes(128);
+  for (std::size_t i = 0; i < text.size(); i += 3) text[i] = "09AFafGg@`/:"[i % 12];
+  for (char& c : text) {
+    if (c == '\0') c = 'x';
+  }
+  text.back() = '7';
+  Sha1Text scratch;
+  std::memcpy(scratch.text, text.c_str(), text.size() + 1);
+  scratch.length = 128;
+  Sha1Block block;
+  Sha1TextToBlock(&scratch, &block, 'H');
+  ASSERT_EQ(block.count, 64);
+  for (int k = 0; k < 64; ++k) {
+    const unsigned expected = (value(static_cast<unsigned char>(text[2 * k])) * 16 +
+                               value(static_cast<unsigned char>(text[2 * k + 1]))) & 0xFF;
+    EXPECT_EQ(block.data[k], expected) << "pair " << k;
+  }
+}
+
 TEST(Sha1TextToBlock, FullPieceFillsTheBlock) {
   const std::string piece = PseudoRandomBytes(64);
   const std::string text = ToHex(piece, 0, 64, false);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dictionary/text_format.h"
 #include "kortab.h"
 
 namespace kortab {
@@ -99,6 +100,13 @@ uint16_t ReadFileChar(platform::Stream* stream, unsigned char* character) {
     *character = static_cast<unsigned char>(value);
     return TAB_OK;
   }
+  return platform::StreamAtEnd(stream) ? TAB_END_OF_DATA : TAB_ERR_READ;
+}
+
+uint16_t ReadFileLine(platform::Stream* stream, unsigned char* buffer, uint16_t capacity, uint16_t* count) {
+  std::size_t read = platform::ReadStreamBytesTo(stream, buffer, capacity, kLineFeed);
+  *count = static_cast<uint16_t>(read);
+  if (read == capacity || (read > 0 && buffer[read - 1] == kLineFeed)) return TAB_OK;
   return platform::StreamAtEnd(stream) ? TAB_END_OF_DATA : TAB_ERR_READ;
 }
 

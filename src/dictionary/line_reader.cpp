@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dictionary/file_source.h"
 #include "kortab.h"
 
@@ -45,10 +49,12 @@ inline void TakeTab(LineState* line) {
   ++line->tabs;
 }
 
-// The line feed of a line of `characters_read` characters.
-inline uint16_t EndLine(LineState* line, uint16_t characters_read, uint16_t* length,
+// The line feed of a line of `characters_read` characters: the record goes
+// to `record`.
+inline uint16_t EndLine(LineState* line, uint16_t characters_read, char* record, uint16_t* length,
                         uint32_t* digest_byte_count) {
   line->record[line->written++] = '\0';
+  std::memcpy(record, line->record, line->written);
   // A line without a tab has no code, so it is counted like any other row.
   const char* code = line->record + line->field_start[1];
   if (line->tabs == 0 || code[0] != kChecksumCode[0] || std::strcmp(code, kChecksumCode) != 0) {
@@ -63,71 +69,128 @@ inline uint16_t EndLine(LineState* line, uint16_t characters_read, uint16_t* len
   return TAB_OK;
 }
 
-// One line from the file, each character requested as ReadSourceChar would.
-uint16_t ReadFileLine(platform::Stream* stream, char* record, uint16_t* length,
-                      uint32_t* digest_byte_count, FieldStarts* fields) {
-  LineState line{record, fields};
-  uint16_t characters_read = 0;
-  for (;;) {
-    unsigned char character = 0;
-    uint16_t result = ReadFileChar(stream, &character);
-    if (result != TAB_OK) return result;
+// The record is written in a scratch area with room for a 16-byte store past
+// its last byte, and copied out whole once the line has ended.
+constexpr std::size_t kScratchRecordSize = kLineRecordSize + 16;
 
-    // Counted before the character is looked at, so the line feed counts too.
-    if (++characters_read > kMaxLineLength) return TAB_ERR_LINE_TOO_LONG;
-
-    switch (kCharClasses.of[character]) {
-      case kNulByte:
-      case kOrdinaryByte:
-        if (line.tabs != kDeclaredLengthField) {
-          record[line.written++] = static_cast<char>(character);
-          line.nul_kept = line.nul_kept || character == 0;
-        }
-        break;
-      case kTabByte:
-        TakeTab(&line);
-        break;
-      case kLineFeedByte:
-        return EndLine(&line, characters_read, length, digest_byte_count);
-      case kCarriageReturnByte:
-        break;
-    }
+// The character at `at`, a tab, line feed, carriage return or NUL: false at
+// the line feed, which ends the line.
+inline bool TakeSpecial(unsigned char character, LineState* line, uint16_t* kept) {
+  switch (kCharClasses.of[character]) {
+    case kOrdinaryByte:
+      line->record[line->written] = static_cast<char>(character);
+      line->written = static_cast<uint16_t>(line->written + *kept);
+      return true;
+    case kNulByte:
+      line->record[line->written] = '\0';
+      line->written = static_cast<uint16_t>(line->written + *kept);
+      line->nul_kept = line->nul_kept || *kept != 0;
+      return true;
+    case kTabByte:
+      TakeTab(line);
+      *kept = line->tabs != kDeclaredLengthField;
+      return true;
+    case kLineFeedByte:
+      return false;
+    case kCarriageReturnByte:
+      return true;
   }
+  return true;
 }
 
-// One line from a text in memory, with the same outcome as requesting its
-// characters one by one: at most 521 are looked at, and then the next one,
-// if there is any, makes the line too long. Inside the declared label length
-// a character is written and not kept, which spares a test per character.
+// The characters of one line, from `start` up to `stop` at most, with bytes
+// readable up to `readable`: the address after its line feed, or null when
+// none came before `stop`. Inside the declared label length a character is
+// written and not kept, which spares a test per character. Where the
+// processor has SSE2, sixteen bytes are looked at a time: the tabs, line
+// ends and NULs among them are found at once, and each run of ordinary
+// characters between them is stored in one go.
+const unsigned char* ScanLine(const unsigned char* start, const unsigned char* stop,
+                              const unsigned char* readable, LineState* line) {
+  uint16_t kept = 1;
+  const unsigned char* at = start;
+#if defined(__SSE2__)
+  const __m128i tabs = _mm_set1_epi8(static_cast<char>(kTab));
+  const __m128i line_feeds = _mm_set1_epi8(static_cast<char>(kLineFeed));
+  const __m128i carriage_returns = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
+  const __m128i nuls = _mm_setzero_si128();
+  // A run is stored with a 16-byte load from anywhere in the chunk: 32 bytes
+  // must be readable.
+  while (at < stop && readable - at >= 32) {
+    const auto left = static_cast<std::size_t>(stop - at);
+    const unsigned limit = left < 16 ? static_cast<unsigned>(left) : 16u;
+    const unsigned looked_at = (1u << limit) - 1;  // nothing from `stop` on is looked at
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const unsigned tab_bits = looked_at & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, tabs)));
+    const unsigned line_feed_bits =
+        looked_at & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, line_feeds)));
+    const unsigned nul_bits = looked_at & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, nuls)));
+    const unsigned carriage_return_bits =
+        looked_at & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, carriage_returns)));
+    // The last bit marks the end of what is looked at, the chunk's or `stop`.
+    unsigned special = tab_bits | line_feed_bits | nul_bits | carriage_return_bits | (1u << limit);
+    unsigned from = 0;       // the first byte of the chunk not taken yet
+    for (;;) {
+      const auto next = static_cast<unsigned>(__builtin_ctz(special));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line->record + line->written),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + from)));
+      line->written = static_cast<uint16_t>(line->written + (next - from) * kept);
+      if (next == limit) break;
+      const unsigned bit = 1u << next;
+      if ((line_feed_bits & bit) != 0) return at + next + 1;
+      if ((tab_bits & bit) != 0) {
+        TakeTab(line);
+        kept = line->tabs != kDeclaredLengthField;
+      } else if ((nul_bits & bit) != 0) {
+        line->record[line->written] = '\0';
+        line->written = static_cast<uint16_t>(line->written + kept);
+        line->nul_kept = line->nul_kept || kept != 0;
+      }  // a carriage return is dropped
+      from = next + 1;
+      special &= special - 1;
+    }
+    at += limit;
+  }
+#endif
+  while (at < stop) {
+    if (!TakeSpecial(*at++, line, &kept)) return at;
+  }
+  return nullptr;
+}
+
+// Both sides give the outcome of requesting the characters one by one: at
+// most 521 are looked at, and then the next one, if there is any, makes the
+// line too long; the end of data or a read error before the line feed drops
+// the line.
+
+// The file's side: the line's bytes come from the stream in one request,
+// each read as ReadFileChar would, up to the line feed or the 522nd.
+uint16_t ReadFileSideLine(platform::Stream* stream, char* record, uint16_t* length,
+                          uint32_t* digest_byte_count, FieldStarts* fields) {
+  unsigned char bytes[kMaxLineLength + 1 + 32];  // readable 32 bytes past the last
+  uint16_t count = 0;
+  uint16_t result = ReadFileLine(stream, bytes, kMaxLineLength + 1, &count);
+  if (result != TAB_OK) return result;
+  char scratch[kScratchRecordSize];
+  LineState line{scratch, fields};
+  const unsigned char* after =
+      ScanLine(bytes, bytes + (count < kMaxLineLength ? count : kMaxLineLength), bytes + sizeof bytes, &line);
+  if (after == nullptr) return TAB_ERR_LINE_TOO_LONG;
+  return EndLine(&line, static_cast<uint16_t>(after - bytes), record, length, digest_byte_count);
+}
+
+// The side of a text in memory.
 uint16_t ReadTextLine(CharSource* source, char* record, uint16_t* length,
                       uint32_t* digest_byte_count, FieldStarts* fields) {
   const unsigned char* const start = source->text + source->position;
   const unsigned char* const end = source->text + source->text_length;
   const unsigned char* const stop = end - start > kMaxLineLength ? start + kMaxLineLength : end;
-  LineState line{record, fields};
-  uint16_t kept = 1;
-  for (const unsigned char* at = start; at < stop;) {
-    const unsigned char character = *at++;
-    switch (kCharClasses.of[character]) {
-      case kOrdinaryByte:
-        record[line.written] = static_cast<char>(character);
-        line.written = static_cast<uint16_t>(line.written + kept);
-        break;
-      case kNulByte:
-        record[line.written] = '\0';
-        line.written = static_cast<uint16_t>(line.written + kept);
-        line.nul_kept = line.nul_kept || kept != 0;
-        break;
-      case kTabByte:
-        TakeTab(&line);
-        kept = line.tabs != kDeclaredLengthField;
-        break;
-      case kLineFeedByte:
-        source->position = static_cast<std::size_t>(at - source->text);
-        return EndLine(&line, static_cast<uint16_t>(at - start), length, digest_byte_count);
-      case kCarriageReturnByte:
-        break;
-    }
+  char scratch[kScratchRecordSize];
+  LineState line{scratch, fields};
+  const unsigned char* after = ScanLine(start, stop, end, &line);
+  if (after != nullptr) {
+    source->position = static_cast<std::size_t>(after - source->text);
+    return EndLine(&line, static_cast<uint16_t>(after - start), record, length, digest_byte_count);
   }
   if (stop == end) {
     source->position = source->text_length;  // an unfinished last line is dropped
@@ -142,7 +205,7 @@ uint16_t ReadTextLine(CharSource* source, char* record, uint16_t* length,
 uint16_t ReadDictionaryLine(CharSource* source, char* record, uint16_t* length,
                             uint32_t* digest_byte_count, FieldStarts* fields) {
   if (source->selection == SourceSelection::kFileSource) {
-    return ReadFileLine(source->stream, record, length, digest_byte_count, fields);
+    return ReadFileSideLine(source->stream, record, length, digest_byte_count, fields);
   }
   return ReadTextLine(source, record, length, digest_byte_count, fields);
 }

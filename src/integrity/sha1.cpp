@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "integrity/sha1_transform.h"
 
 namespace kortab {
@@ -42,6 +46,33 @@ constexpr struct HexValues {
     }
   }
 } kHexValues;
+
+#if defined(__SSE2__)
+// The values of sixteen characters, as kHexValues gives them.
+inline __m128i HexValues16(__m128i characters) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i digit = _mm_sub_epi8(characters, _mm_set1_epi8('0'));
+  const __m128i is_digit = _mm_cmpeq_epi8(_mm_subs_epu8(digit, _mm_set1_epi8(9)), zero);
+  // "A" to "F" and "a" to "f" alike once bit 0x20 is set, and no other character.
+  const __m128i letter = _mm_sub_epi8(_mm_or_si128(characters, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+  const __m128i is_letter = _mm_cmpeq_epi8(_mm_subs_epu8(letter, _mm_set1_epi8(5)), zero);
+  const __m128i letter_value = _mm_add_epi8(letter, _mm_set1_epi8(10));
+  const __m128i other = _mm_andnot_si128(_mm_or_si128(is_digit, is_letter), characters);
+  return _mm_or_si128(other, _mm_or_si128(_mm_and_si128(is_digit, digit), _mm_and_si128(is_letter, letter_value)));
+}
+
+// Sixteen bytes from the 32 characters in `first` and `second`: each pair
+// gives (value of the first * 16 + value of the second) mod 256.
+inline __m128i PairBytes(__m128i first, __m128i second) {
+  const __m128i low_bytes = _mm_set1_epi16(0x00FF);
+  auto pairs = [&](__m128i characters) {
+    const __m128i values = HexValues16(characters);  // lane k: first character low, second high
+    const __m128i high = _mm_slli_epi16(_mm_and_si128(values, low_bytes), 4);
+    return _mm_and_si128(_mm_add_epi16(high, _mm_srli_epi16(values, 8)), low_bytes);
+  };
+  return _mm_packus_epi16(pairs(first), pairs(second));
+}
+#endif
 
 }  // namespace
 
@@ -78,7 +109,17 @@ void Sha1TextToBlock(Sha1Text* scratch, Sha1Block* block, char mode) {
   const auto* text = reinterpret_cast<const unsigned char*>(scratch->text);
   const int length = scratch->length;
   const int pairs = length / 2 < kBlockSize ? length / 2 : kBlockSize;
-  for (int k = 0; k < pairs; ++k) {
+  int k = 0;
+#if defined(__SSE2__)
+  // Sixteen pairs at a time, by the same rule as the table: a digit's value,
+  // or the character's own byte.
+  for (; k + 16 <= pairs; k += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block->data + k),
+                     PairBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * k)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * k + 16))));
+  }
+#endif
+  for (; k < pairs; ++k) {
     block->data[k] = static_cast<unsigned char>((kHexValues.of[text[2 * k]] << 4) +
                                                 kHexValues.of[text[2 * k + 1]]);
   }

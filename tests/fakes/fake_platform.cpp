@@ -267,6 +267,17 @@ int ReadStreamByte(Stream* stream) {
   return static_cast<unsigned char>(stream->bytes[stream->position++]);
 }
 
+std::size_t ReadStreamBytesTo(Stream* stream, unsigned char* buffer, std::size_t count, unsigned char stop) {
+  std::size_t read = 0;
+  while (read < count) {
+    int value = ReadStreamByte(stream);
+    if (value < 0) break;
+    buffer[read++] = static_cast<unsigned char>(value);
+    if (value == stop) break;
+  }
+  return read;
+}
+
 bool StreamAtEnd(Stream* stream) { return stream->at_end; }
 
 std::size_t ReadStreamBlock(Stream* stream, void* buffer, std::size_t count) {
