@@ -23,43 +23,21 @@
 #include "dictionary/builtin_dictionary.h"
 #include "dictionary/loader.h"
 #include "kortab.h"
+#include "support/real_platform.h"
 
 using namespace kortab;
 
 namespace {
 
-// Back to before the first query: the next one loads again.
-void Unload() {
-  ResetStore(&g_store);
-  g_load_state.store(kNotLoaded);
-  g_source_status.store(TAB_OK);
-}
+using test_support::Unload;
+using test_support::UseWindowsFolder;
 
 // Folders for the library's last resort, WINDIR: one holding the dictionary
 // file (the built-in text, which verifies), one empty.
-struct Folders {
-  std::filesystem::path with_file;
-  std::filesystem::path empty;
-};
-
-const Folders& BenchFolders() {
-  static const Folders folders = [] {
-    Folders made;
-    std::filesystem::path root = std::filesystem::temp_directory_path() / "kortab-bench";
-    made.with_file = root / "with-file";
-    made.empty = root / "empty";
-    std::filesystem::create_directories(made.with_file);
-    std::filesystem::create_directories(made.empty);
-    std::FILE* file = std::fopen((made.with_file / "DICO-FR.KOR").c_str(), "wb");
-    std::fwrite(kBuiltInDictionary, 1, kBuiltInDictionaryLength, file);
-    std::fclose(file);
-    return made;
-  }();
+const test_support::WindowsFolders& BenchFolders() {
+  static const test_support::WindowsFolders folders = test_support::MakeWindowsFolders(
+      "kortab-bench", std::string(reinterpret_cast<const char*>(kBuiltInDictionary), kBuiltInDictionaryLength));
   return folders;
-}
-
-void UseWindowsFolder(const std::filesystem::path& folder) {
-  setenv("WINDIR", folder.c_str(), 1);
 }
 
 uint16_t FirstQuery() {
@@ -122,7 +100,7 @@ BENCHMARK(LoadFromVerifiedFile);
 // The practical floor of a verified load: the file's bytes read once with the
 // C runtime and digested with a fast SHA-1.
 void LoadFromVerifiedFile_Baseline(benchmark::State& state) {
-  const std::string path = (BenchFolders().with_file / "DICO-FR.KOR").string();
+  const std::string path = BenchFolders().file.string();
   std::vector<unsigned char> bytes(kBuiltInDictionaryLength + 1);
   for (auto _ : state) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -364,7 +342,7 @@ bool PrintRatios(const std::map<std::string, double>& seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::filesystem::exists("/var/lib/velmora/qem/coffre")) {
+  if (test_support::CoffreFolderExists()) {
     std::fprintf(stderr, "kortab_bench: /var/lib/velmora/qem/coffre exists, so the library would "
                          "read its file instead of the benchmark's; move it away first\n");
     return 2;
@@ -374,6 +352,6 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  std::filesystem::remove_all(BenchFolders().with_file.parent_path());
+  std::filesystem::remove_all(BenchFolders().root);
   return PrintRatios(reporter.seconds()) ? 0 : 1;
 }

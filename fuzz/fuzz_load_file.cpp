@@ -17,6 +17,7 @@
 #include "dictionary/loader.h"
 #include "dictionary/store.h"
 #include "kortab.h"
+#include "support/real_platform.h"
 
 #include "load_checks.h"
 
@@ -25,37 +26,20 @@ using namespace load_checks;
 
 namespace {
 
-// Back to before the first query: the next one loads again.
-void Unload() {
-  ResetStore(&g_store);
-  g_load_state.store(kNotLoaded);
-  g_source_status.store(TAB_OK);
-}
+using test_support::Unload;
+using test_support::UseWindowsFolder;
 
-struct Folders {
-  std::filesystem::path with_file;
-  std::filesystem::path file;
-  std::filesystem::path empty;
-};
-
-const Folders& TheFolders() {
-  static const Folders folders = [] {
-    // Where the library looks first on Linux; the fuzzer's files go where it looks last.
-    if (std::filesystem::exists("/var/lib/velmora/qem/coffre")) {
+const test_support::WindowsFolders& TheFolders() {
+  static const test_support::WindowsFolders folders = [] {
+    if (test_support::CoffreFolderExists()) {
       std::fprintf(stderr, "fuzz_load_file: /var/lib/velmora/qem/coffre exists, so the library would "
                            "read its file instead of the fuzzer's; move it away first\n");
       std::abort();
     }
-    Folders made;
-    std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("kortab-fuzz-" + std::to_string(getpid()));
-    made.with_file = root / "with-file";
-    made.file = made.with_file / "DICO-FR.KOR";
-    made.empty = root / "empty";
-    std::filesystem::create_directories(made.with_file);
-    std::filesystem::create_directories(made.empty);
+    test_support::WindowsFolders made =
+        test_support::MakeWindowsFolders("kortab-fuzz-" + std::to_string(getpid()), "");
     // Kept apart from the folders, which are destroyed before exit handlers run.
-    static const std::filesystem::path* const kRoot = new std::filesystem::path(root);
+    static const std::filesystem::path* const kRoot = new std::filesystem::path(made.root);
     std::atexit([] { std::filesystem::remove_all(*kRoot); });
     return made;
   }();
@@ -64,11 +48,11 @@ const Folders& TheFolders() {
 
 const Snapshot& BuiltIn() {
   static const Snapshot snapshot = [] {
-    setenv("WINDIR", TheFolders().empty.c_str(), 1);
+    UseWindowsFolder(TheFolders().empty);
     Unload();
     Snapshot answers = BuiltInAnswers();
     Unload();
-    setenv("WINDIR", TheFolders().with_file.c_str(), 1);
+    UseWindowsFolder(TheFolders().with_file);
     return answers;
   }();
   return snapshot;
