@@ -6,12 +6,8 @@ cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/export_list.cmake")
 
 kortab_read_export_list("${DEF}" expected_names expected_ordinals)
-file(READ "${HEADER}" header)
-# Brackets and semicolons would keep CMake from splitting the text into lines.
-string(REPLACE ";" "," header "${header}")
-string(REPLACE "[" "<" header "${header}")
-string(REPLACE "]" ">" header "${header}")
-string(REPLACE "\n" ";" lines "${header}")
+# Only the lines that matter: the ordinal comments and the declarations' first lines.
+file(STRINGS "${HEADER}" lines REGEX "Ordinal [0-9]+\\.|^KORTAB_API ")
 
 set(names "")
 set(ordinals "")

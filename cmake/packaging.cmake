@@ -1,9 +1,25 @@
 # How kortab ships: the shared library's version (soname on Linux, VERSIONINFO
 # resource on Windows), `cmake --install` with an exported CMake package and,
-# on Linux, a pkg-config file, and the CPack archives. Every version number
-# here comes from project(VERSION), the one place it is defined.
+# on Linux, a pkg-config file, the man page and the bash completion; the CPack
+# archives, and on Linux the Debian packages. Every version number here comes
+# from project(VERSION), the one place it is defined.
 # Included from the top CMakeLists.txt after the library and the client.
+#
+# Every file belongs to one of three components, which the Debian packages
+# follow: runtime (the shared library), development (header, link, pkg-config
+# file, CMake package) and client (the kortab program, its man page and
+# completion).
+#
+# A Linux build configured for the prefix /usr is a system build, as the
+# Debian packages want it: the library in the multiarch folder, no run-time
+# search path in the client, a pkg-config file that names /usr. Any other
+# prefix gives a tree that works wherever it is unpacked.
 
+if(NOT WIN32 AND CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(KORTAB_SYSTEM_BUILD ON)
+else()
+  set(KORTAB_SYSTEM_BUILD OFF)
+endif()
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -47,24 +63,30 @@ if(WIN32)
     kortab_windows_package(win64 i386:x86-64 "${KORTAB_DEF}")
   endif()
 else()
-  # The installed client finds the library beside it, wherever the tree is
-  # unpacked.
-  set_target_properties(kortab_cli PROPERTIES
-    INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+  if(NOT KORTAB_SYSTEM_BUILD)
+    # The installed client finds the library beside it, wherever the tree is
+    # unpacked.
+    set_target_properties(kortab_cli PROPERTIES
+      INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+  endif()
 endif()
 
+# A shared library is read, not run: no execute bit.
 install(TARGETS kortab EXPORT kortabTargets
-  RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
-  LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
-  ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+  RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT runtime
+  LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT runtime
+    NAMELINK_COMPONENT development
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+  ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT development
   INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
-install(TARGETS kortab_cli RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(TARGETS kortab_cli RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT client)
 install(FILES "${PROJECT_SOURCE_DIR}/include/kortab.h"
-  DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
+  DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT development)
 
 install(EXPORT kortabTargets
   NAMESPACE kortab::
-  DESTINATION "${KORTAB_CMAKE_PACKAGE_DIR}")
+  DESTINATION "${KORTAB_CMAKE_PACKAGE_DIR}"
+  COMPONENT development)
 configure_package_config_file(
   "${PROJECT_SOURCE_DIR}/cmake/kortabConfig.cmake.in"
   "${PROJECT_BINARY_DIR}/kortabConfig.cmake"
@@ -76,27 +98,67 @@ write_basic_package_version_file(
 install(FILES
   "${PROJECT_BINARY_DIR}/kortabConfig.cmake"
   "${PROJECT_BINARY_DIR}/kortabConfigVersion.cmake"
-  DESTINATION "${KORTAB_CMAKE_PACKAGE_DIR}")
+  DESTINATION "${KORTAB_CMAKE_PACKAGE_DIR}"
+  COMPONENT development)
 
 if(WIN32)
   # The README and licence at the root of the archive, as Windows users
   # expect them.
   install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE"
-    DESTINATION .)
+    DESTINATION . COMPONENT client)
 else()
   set(KORTAB_PKGCONFIG_DIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
-  file(RELATIVE_PATH KORTAB_PC_PREFIX_FROM_PCDIR
-    "/prefix/${KORTAB_PKGCONFIG_DIR}" "/prefix")
-  string(REGEX REPLACE "/$" "" KORTAB_PC_PREFIX_FROM_PCDIR "${KORTAB_PC_PREFIX_FROM_PCDIR}")
+  if(KORTAB_SYSTEM_BUILD)
+    # A fixed prefix, to which pkg-config adds PKG_CONFIG_SYSROOT_DIR.
+    set(KORTAB_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  else()
+    # Relocatable: the prefix is found from where the file lies.
+    file(RELATIVE_PATH prefix_from_pcdir "/prefix/${KORTAB_PKGCONFIG_DIR}" "/prefix")
+    string(REGEX REPLACE "/$" "" prefix_from_pcdir "${prefix_from_pcdir}")
+    set(KORTAB_PC_PREFIX "\${pcfiledir}/${prefix_from_pcdir}")
+  endif()
   configure_file("${PROJECT_SOURCE_DIR}/cmake/kortab.pc.in"
                  "${PROJECT_BINARY_DIR}/kortab.pc" @ONLY)
-  install(FILES "${PROJECT_BINARY_DIR}/kortab.pc" DESTINATION "${KORTAB_PKGCONFIG_DIR}")
-  install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE"
-    DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+  install(FILES "${PROJECT_BINARY_DIR}/kortab.pc" DESTINATION "${KORTAB_PKGCONFIG_DIR}"
+    COMPONENT development)
+
+  # The man page, from its scdoc source, compressed as man(1) and Debian
+  # expect it; the bash completion under the name bash-completion loads on
+  # demand. Only a build that neither packages nor tests may go without scdoc.
+  find_program(KORTAB_SCDOC scdoc)
+  if(NOT KORTAB_SCDOC AND (KORTAB_PACKAGE_TESTS OR KORTAB_SYSTEM_BUILD))
+    message(FATAL_ERROR "scdoc not found (apt-get install scdoc): it makes the man page kortab(1)")
+  endif()
+  if(KORTAB_SCDOC)
+    find_program(KORTAB_GZIP gzip REQUIRED)
+    set(man_source "${PROJECT_SOURCE_DIR}/tools/kortab.1.scd")
+    set(KORTAB_MAN_PAGE "${PROJECT_BINARY_DIR}/man/kortab.1")
+    add_custom_command(OUTPUT "${KORTAB_MAN_PAGE}" "${KORTAB_MAN_PAGE}.gz"
+      COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/man"
+      COMMAND "${KORTAB_SCDOC}" < "${man_source}" > "${KORTAB_MAN_PAGE}"
+      COMMAND "${KORTAB_GZIP}" -9 -n -c "${KORTAB_MAN_PAGE}" > "${KORTAB_MAN_PAGE}.gz"
+      DEPENDS "${man_source}"
+      COMMENT "Making the man page kortab(1)")
+    add_custom_target(kortab_man_page ALL DEPENDS "${KORTAB_MAN_PAGE}" "${KORTAB_MAN_PAGE}.gz")
+    install(FILES "${KORTAB_MAN_PAGE}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
+      COMPONENT client)
+  else()
+    message(WARNING "scdoc not found: the build makes no man page")
+  endif()
+  install(FILES "${PROJECT_SOURCE_DIR}/tools/kortab-completion.bash"
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME kortab
+    COMPONENT client)
+
+  if(KORTAB_SYSTEM_BUILD)
+    include("${PROJECT_SOURCE_DIR}/packaging/debian/debian.cmake")
+  else()
+    install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE"
+      DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT client)
+  endif()
 endif()
 
-# Packages: kortab-VERSION-win64.zip from the 64-bit cross build; on Linux
-# kortab-VERSION-Linux.tar.gz and kortab_VERSION_ARCH.deb.
+# The archives: kortab-VERSION-win64.zip from the 64-bit cross build,
+# kortab-VERSION-Linux.tar.gz from a Linux build.
 set(CPACK_PACKAGE_NAME kortab)
 set(CPACK_PACKAGE_VENDOR "The kortab developers")
 set(CPACK_PACKAGE_CONTACT "The kortab developers")
@@ -109,12 +171,6 @@ set(CPACK_STRIP_FILES ON)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()
-  set(CPACK_GENERATOR TGZ DEB)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-  find_program(KORTAB_DPKG_SHLIBDEPS dpkg-shlibdeps)
-  if(KORTAB_DPKG_SHLIBDEPS)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  endif()
+  set(CPACK_GENERATOR TGZ)
 endif()
 include(CPack)

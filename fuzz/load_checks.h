@@ -75,11 +75,6 @@ inline bool IsLookupResult(uint16_t result) {
 
 inline bool EndsWithSpace(const std::string& text) { return !text.empty() && text.back() == ' '; }
 
-// A name as the queries see it once they have trimmed it.
-inline std::string Trimmed(std::string text) {
-  while (EndsWithSpace(text)) text.pop_back();
-  return text;
-}
 
 // What a first query answered: the built-in tables' answers are taken once
 // with no file present, and every fallback must give them.
@@ -140,9 +135,9 @@ inline void WalkTable(const std::string& name, uint16_t expected_status) {
     }
 
     // The row's record, its table name and five NULs included, is within the
-    // table's largest. The name counts as the query trimmed it: "NOM_TABLE "
-    // walks the rows of NOM_TABLE.
-    std::size_t record = Trimmed(name).size() + code.Text().size() + key2.Text().size() +
+    // table's largest. The table is the one the trimmed name finds, as the
+    // query left it in its input: "NOM_TABLE " walks the rows of NOM_TABLE.
+    std::size_t record = std::strlen(walked.bytes) + code.Text().size() + key2.Text().size() +
                          key3.Text().size() + length + 5;
     CHECK(record <= KORTAB_TEXT_SIZE);
     if (info == TAB_OK) CHECK(record <= max_row_size);

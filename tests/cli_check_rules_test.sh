@@ -50,6 +50,8 @@ make untrimmable 's/^G05\tB\t/G05\tB \t/'
 make mixed 's/^\(G05\tA\t.*\)\r$/\1/'
 make extra 's/^\(G05\tA\t.*\)\r$/\1\tmore\r/'
 { cat "$dictionary"; printf 'G999\tNote\t\t\t4\tnote'; } >unterminated.kor
+make no_label_tab 's/^G05\tA\t\t\t22\tTitulaire de pharmacie\r$/G05\tA\t\t\t0\r/'
+sed '$ s/SHA-1 : /sha-1 : /' "$dictionary" >checksum_form.kor
 # Refusals: a changed label without a new seal, and a row with too few tabs.
 { body | sed 's/Titulaire de pharmacie/titulaire de pharmacie/'; tail -c 69 "$dictionary"; } >mismatch.kor
 { body | head -n 5; printf 'G05\tX\r\n'; body | tail -n +6; } >few_fields.body && seal few_fields
@@ -83,6 +85,8 @@ fixture untrimmable untrimmable warning 0 1
 fixture mixed mixed-line-ends warning 0 1
 fixture extra extra-fields warning 0 1
 fixture unterminated unterminated-line warning 0 1
+fixture no_label_tab no-label-tab warning 0 1
+fixture checksum_form checksum-form warning 0 1
 fixture mismatch checksum-mismatch error 1 1
 fixture few_fields too-few-fields error 1 1
 
@@ -113,6 +117,10 @@ run --file no_version.kor version
   fail "--file version: exit $rc: $out"
 run --file duplicate.kor label G05 Da
 [ "$rc" -eq 0 ] && [ "$out" = "Assistant " ] || fail "--file label: exit $rc: '$out'"
+# info says which of a table's two meta rows is missing: the description was found.
+run --file no_field_name.kor info G13
+[ "$rc" -eq 1 ] && grep -q 'table G13 ("Orientations particuli.*res") has no NOM_CHAMP row: its field name is missing' err ||
+  fail "--file info without NOM_CHAMP row: exit $rc, $(cat err)"
 # ... and a refused file gives none, with the reason as check gives it.
 run --file mismatch.kor label G05 A
 [ "$rc" -eq 1 ] && [ -z "$out" ] && grep -q "mismatch.kor:[0-9]*: error: .*\[checksum-mismatch\]" err ||
@@ -123,6 +131,47 @@ run --file missing.kor tables
 [ "$rc" -eq 3 ] && [ -z "$out" ] || fail "--file missing: exit $rc"
 run --file builtin.kor check builtin.kor
 [ "$rc" -eq 2 ] || fail "--file with check: exit $rc"
+
+# where, natively: the search as the library runs it, in the Windows folder
+# (the Wine test covers the coffre folder in a prefix of its own).
+if [ -z "$emulator" ] && [ ! -e /var/lib/velmora/qem/coffre ]; then
+  mkdir -p windows
+  where_case() {
+    local name=$1 exit=$2
+    shift 2
+    out=$("$kortab" where 2>err </dev/null)
+    rc=$?
+    [ "$rc" -eq "$exit" ] || fail "where $name: exit $rc, expected $exit: $out"
+    for line in "$@"; do grep -qxF -- "$line" <<<"$out" || fail "where $name: no line '$line': $out"; done
+  }
+  WINDIR= where_case unset 1 "1. coffre folder /var/lib/velmora/qem/coffre: no folder" \
+    "2. Windows folder: WINDIR is not set"
+  export WINDIR=$PWD/windows
+  where_case empty 1 "2. Windows folder (WINDIR) $PWD/windows" \
+    "3. file $PWD/windows/DICO-FR.KOR: no file (No such file or directory)" \
+    "a client started now gets: built-in dictionary: no dictionary file could be opened (status 2)"
+  cp builtin.kor windows/DICO-FR.KOR
+  where_case accepted 0 "3. file $PWD/windows/DICO-FR.KOR: accepted" \
+    "a client started now gets: dictionary file $PWD/windows/DICO-FR.KOR (status 0)"
+  cp mismatch.kor windows/DICO-FR.KOR
+  where_case refused 1 "a client started now gets: built-in dictionary: the dictionary file does not match its checksum (status 18)"
+  grep -q "^3. file .*: refused (status 18): .*\[checksum-mismatch\]\$" <<<"$out" || fail "where refused: $out"
+  run --json where
+  grep -q '"role": "windows"' <<<"$out" && grep -q '"accepted": false' <<<"$out" || fail "where --json: $out"
+  unset WINDIR
+fi
+
+# A file name outside the ANSI code page (on Windows through the wide entry
+# point and the wide file API), printed back in UTF-8.
+wide_name=$'dictionnaire-\xcf\x89-\xe2\x82\xac.kor'
+cp builtin.kor "$wide_name"
+out=$(LC_ALL=C.UTF-8 $emulator "$kortab" check "$wide_name" 2>err </dev/null)
+rc=$?
+[ "$rc" -eq 0 ] && grep -qxF "$wide_name: accepted: the Checksum row (line 734) carries the SHA-1 of the $(($(wc -c <builtin.kor) - 69)) bytes in front of it" <<<"$out" ||
+  fail "check $wide_name: exit $rc: $out $(cat err)"
+out=$(LC_ALL=C.UTF-8 $emulator "$kortab" --file "$wide_name" version 2>err </dev/null)
+rc=$?
+[ "$rc" -eq 0 ] && grep -q "^status: 0 " <<<"$out" || fail "--file $wide_name: exit $rc: $out $(cat err)"
 
 # Usage and reading errors.
 run check

@@ -4,32 +4,15 @@
 #   cli_maintenance_test.sh KORTAB DICTIONARY WORK_FOLDER
 set -u
 
-kortab=$1
+here=$(cd "$(dirname "$0")" && pwd)
+client=("$1")
 dictionary=$2
 work=$3
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
+. "$here/support/cli_helpers.sh"
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-# run ARGS...: runs the client; sets $out (stdout and stderr) and $rc.
-run() {
-  out=$("$kortab" "$@" 2>&1)
-  rc=$?
-}
-expect_rc() { [ "$rc" -eq "$1" ] || fail "$2: exit status $rc, expected $1; output: $out"; }
-expect_out() { grep -qF -- "$1" <<<"$out" || fail "$2: output lacks \"$1\"; output: $out"; }
-expect_same() { cmp -s "$1" "$2" || fail "$3: $1 differs from $2"; }
-no_leftovers() {
-  local extra
-  extra=$(ls -A | grep -F .sealing)
-  [ -z "$extra" ] || fail "$1: temporary files left: $extra"
-}
 sha1_upper() { sha1sum | cut -c1-40 | tr a-f A-F; }
 size() { wc -c <"$1" | tr -d ' '; }
 
@@ -41,12 +24,12 @@ found_label=$(tail -c $checksum_line_length "$dictionary" | tr -d '\r\n' | cut -
 cp "$dictionary" valid.kor
 run check valid.kor
 expect_rc 0 "check valid"
-expect_out "valid.kor: accepted" "check valid"
-expect_out "line 734" "check valid"
-expect_out "$body_size bytes" "check valid"
+expect_any "valid.kor: accepted" "check valid"
+expect_any "line 734" "check valid"
+expect_any "$body_size bytes" "check valid"
 run seal valid.kor
 expect_rc 0 "seal valid"
-expect_out "already verifies" "seal valid"
+expect_any "already verifies" "seal valid"
 expect_same valid.kor "$dictionary" "seal valid"
 
 # One label byte changed: refused, with the digest expected against the one found.
@@ -58,15 +41,15 @@ chmod 640 broken.kor
 expected=$(head -c "$body_size" broken.kor | sha1_upper)
 run check broken.kor
 expect_rc 1 "check broken"
-expect_out "refused (status 18)" "check broken"
-expect_out "expected: \"SHA-1 : $expected\"" "check broken"
-expect_out "found: \"$found_label\"" "check broken"
+expect_any "refused (status 18)" "check broken"
+expect_any "expected: \"SHA-1 : $expected\"" "check broken"
+expect_any "found: \"$found_label\"" "check broken"
 
 # Sealed, it is accepted; the bytes in front of the Checksum row are unchanged
 # and the row is the one the format asks for.
 run seal broken.kor
 expect_rc 0 "seal broken"
-expect_out "replaced the Checksum row" "seal broken"
+expect_any "replaced the Checksum row" "seal broken"
 run check broken.kor
 expect_rc 0 "check sealed broken"
 cmp -s -n "$body_size" broken.kor broken.orig || fail "seal broken: bytes in front of the Checksum row changed"
@@ -80,18 +63,18 @@ no_leftovers "seal broken"
 head -c "$body_size" "$dictionary" >no_row.kor
 run check no_row.kor
 expect_rc 1 "check no row"
-expect_out "no Checksum row" "check no row"
+expect_any "no Checksum row" "check no row"
 run seal no_row.kor
 expect_rc 0 "seal no row"
-expect_out "appended the Checksum row" "seal no row"
+expect_any "appended the Checksum row" "seal no row"
 expect_same no_row.kor "$dictionary" "seal no row"
 
 # The Checksum row without its final line feed is no row; sealing replaces it.
 head -c -1 "$dictionary" >no_final_lf.kor
 run check no_final_lf.kor
 expect_rc 1 "check no final LF"
-expect_out "no Checksum row" "check no final LF"
-expect_out "no line feed at its end" "check no final LF"
+expect_any "no Checksum row" "check no final LF"
+expect_any "no line feed at its end" "check no final LF"
 run seal no_final_lf.kor
 expect_rc 0 "seal no final LF"
 expect_same no_final_lf.kor "$dictionary" "seal no final LF"
@@ -103,7 +86,7 @@ printf 'G999\tNote\t\t\t4\tnote' >>lf.kor
 cp lf.kor lf.orig
 run seal lf.kor
 expect_rc 0 "seal LF"
-expect_out "added a line end to the last line" "seal LF"
+expect_any "added a line end to the last line" "seal LF"
 run check lf.kor
 expect_rc 0 "check sealed LF"
 { cat lf.orig; printf '\n'; } >lf.body
@@ -120,12 +103,12 @@ printf 'G999\tChecksum\t\t\t48\tSHA-1 : %s\n' "$(sha1_upper <lf.body)" | cat lf.
 cp long.kor long.orig
 run check long.kor
 expect_rc 1 "check long line"
-expect_out "long.kor:3: error: line 3 is 522 characters long" "check long line"
-expect_out "[line-too-long]" "check long line"
-expect_out "long.kor: refused (status 20)" "check long line"
+expect_any "long.kor:3: error: line 3 is 522 characters long" "check long line"
+expect_any "[line-too-long]" "check long line"
+expect_any "long.kor: refused (status 20)" "check long line"
 run seal long.kor
 expect_rc 1 "seal long line"
-expect_out "line 3 is 522 characters long" "seal long line"
+expect_any "line 3 is 522 characters long" "seal long line"
 expect_same long.kor long.orig "seal long line"
 no_leftovers "seal long line"
 
@@ -134,10 +117,10 @@ no_leftovers "seal long line"
 cp early_row.kor early_row.orig
 run check early_row.kor
 expect_rc 1 "check early row"
-expect_out "line 2 is a Checksum row but not the last line" "check early row"
+expect_any "line 2 is a Checksum row but not the last line" "check early row"
 run seal early_row.kor
 expect_rc 1 "seal early row"
-expect_out "line 2 is a Checksum row" "seal early row"
+expect_any "line 2 is a Checksum row" "seal early row"
 expect_same early_row.kor early_row.orig "seal early row"
 
 # More than 65,535 bytes in front of the Checksum row, whose label carries the
@@ -150,11 +133,11 @@ cp large.kor large.orig
 passing_line=$(LC_ALL=C awk '{ total += length($0) + 1; if (total > 65535) { print NR; exit } }' large.kor)
 run check large.kor
 expect_rc 1 "check too large"
-expect_out "large.kor:$passing_line: error: too large to verify: line $passing_line brings" "check too large"
-expect_out "large.kor: refused (status 18)" "check too large"
+expect_any "large.kor:$passing_line: error: too large to verify: line $passing_line brings" "check too large"
+expect_any "large.kor: refused (status 18)" "check too large"
 run seal large.kor
 expect_rc 1 "seal too large"
-expect_out "too large to verify" "seal too large"
+expect_any "too large to verify" "seal too large"
 expect_same large.kor large.orig "seal too large"
 no_leftovers "seal too large"
 
@@ -174,15 +157,11 @@ run seal a.kor b.kor
 expect_rc 2 "seal with two files"
 run check missing.kor
 expect_rc 3 "check missing"
-expect_out "cannot open missing.kor" "check missing"
+expect_any "cannot open missing.kor" "check missing"
 run seal missing.kor
 expect_rc 3 "seal missing"
 mkdir folder.kor
 run check folder.kor
 expect_rc 3 "check folder"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failures"
-  exit 1
-fi
-echo "all passed"
+finish cli_maintenance_test

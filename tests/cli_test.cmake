@@ -4,7 +4,7 @@
 # Both targets compare with the same files: the output is the same bytes
 # everywhere, LF line ends included.
 #   cmake -DKORTAB=kortab[.exe] [-DEMULATOR=wine-run.sh] -DEXPECTED=tests/cli
-#         -DOUTPUT=folder -P cli_test.cmake
+#         -DOUTPUT=folder -DDICTIONARY=data/DICO-FR.KOR -P cli_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
 file(MAKE_DIRECTORY "${OUTPUT}")
@@ -132,6 +132,27 @@ json_case(ARGS label G12 18 CHECKS table=G12 code=18 key2= label length status)
 json_case(ARGS label G05 Da CHECKS "label=Assistant " length=10)
 json_case(ARGS rows G102 CHECKS table=G102 rows/19/code=99 rows/19/key2=* "rows/0/label=Zone B")
 json_case(ARGS label G05 Xx CHECKS result=255 error)
+# Under Wine a host path is named through drive Z:.
+set(dictionary_argument "${DICTIONARY}")
+if(EMULATOR)
+  set(dictionary_argument "Z:${DICTIONARY}")
+endif()
+json_case(ARGS check --strict "${dictionary_argument}" CHECKS accepted=ON strict=ON status=0 errors=0 warnings=0
+  findings summary file)
+json_case(ARGS where CHECKS folder/path "folder/from=folder service" places/0/kind=folder
+  places/0/role=coffre places/0/found=OFF places/1/role=windows source/status=2 source/description
+  source/version)
+# diff: two sources of the tests' own, one table changed and one removed.
+json_case(ARGS diff "${EXPECTED}/diff-old.txt" "${EXPECTED}/diff-new.txt" CHECKS
+  same=OFF "version/old=Version : 1" "version/new=Version : 2"
+  tables/0/table=G05 tables/0/change=changed "tables/0/description/old=Tableaux"
+  "tables/0/description/new=Tableaux des pharmaciens" tables/0/field_name/old=Tableau tables/0/field_name/new=Tableau
+  tables/0/rows/0/change=changed tables/0/rows/0/code=Da tables/0/rows/0/key2= tables/0/rows/0/key3=
+  "tables/0/rows/0/old=Assistant " tables/0/rows/0/new=Assistante
+  tables/0/rows/1/change=added tables/0/rows/1/code=B tables/0/rows/1/old= tables/0/rows/1/new=Fabricant
+  tables/1/table=G13 tables/1/change=removed tables/1/description/new= tables/1/rows/0/change=removed
+  "tables/1/rows/0/old=Homéopathie")
+json_case(ARGS diff "${EXPECTED}/diff-old.txt" "${EXPECTED}/diff-old.txt" CHECKS same=ON version/old tables)
 
 if(failures)
   message(FATAL_ERROR "kortab client:${failures}")

@@ -154,6 +154,20 @@ TEST_P(WindowsFolder, IsTheLastResort) {
   // One search for each open, the load's and the verification's.
   EXPECT_EQ(fake::ProbedPatterns(),
             std::vector<std::string>(c.file ? 2 : 1, fake::kCoffreFolder + "\\*"));
+
+  // Traced: the common folder, the coffre folder not found, then WINDIR and
+  // the file name in it, or WINDIR refused.
+  SearchTrace trace{};
+  char name[kFileNameSize];
+  EXPECT_EQ(LocateDictionaryFile(name, &trace), c.file.has_value());
+  ASSERT_EQ(trace.count, c.file ? 4 : 3);
+  EXPECT_EQ(trace.events[0].step, SearchStep::kCommonFolder);
+  EXPECT_EQ(trace.events[1].step, SearchStep::kCoffreFolder);
+  EXPECT_EQ(std::string(trace.events[1].text), fake::kCoffreFolder);
+  EXPECT_FALSE(trace.events[1].found);
+  EXPECT_EQ(trace.events[2].step, SearchStep::kWindowsFolder);
+  EXPECT_EQ(trace.events[2].found, c.file.has_value());
+  if (c.file) EXPECT_EQ(std::string(trace.events[3].text), *c.file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -214,6 +228,15 @@ TEST_P(TextLimits, AreKeptExactly) {
     EXPECT_LE(located->size(), 255u);
   }
   EXPECT_EQ(fake::ProbedPatterns().size(), c.probed ? 1u : 0u);
+
+  // Traced, the search finds the same name and ends with it, or with why none.
+  SearchTrace trace{};
+  char traced[kFileNameSize];
+  EXPECT_EQ(LocateDictionaryFile(traced, &trace), located.has_value());
+  ASSERT_GT(trace.count, 0);
+  const SearchEvent& last = trace.events[trace.count - 1];
+  EXPECT_EQ(last.step, located ? SearchStep::kFileName : SearchStep::kTooLong);
+  if (located) EXPECT_EQ(std::string(last.text), *located);
 
   // A refused name opens nothing.
   test_support::StartFresh();

@@ -90,6 +90,20 @@ scenario() {
   [ $failures -eq "$before" ] && echo "ok: $name"
 }
 
+# where_case NAME LINE...: runs "kortab where", whose output must hold each
+# LINE as a whole line; the status its last line names must match the load's.
+where_case() {
+  local name=$1 before=$failures
+  shift
+  "$source/cmake/wine-run.sh" "$build/kortab.exe" where </dev/null >"$work/where_$name.out" 2>/dev/null
+  for line in "$@"; do
+    grep -qxF -- "$line" <(tr -d '\r' <"$work/where_$name.out") ||
+      fail "where $name: no line '$line' in: $(cat "$work/where_$name.out")"
+  done
+  [ $failures -eq "$before" ] && echo "ok: where $name"
+}
+coffre_dir='C:\ProgramData\velmora\qem\coffre'
+
 builtin_version="01.07 - 06/11/2001"
 make_dictionary coffre "$work/coffre.kor"
 make_dictionary windows "$work/windows.kor"
@@ -107,6 +121,8 @@ mkdir -p "$coffre"
 cp "$work/coffre.kor" "$coffre/DICO-FR.KOR"
 cp "$work/windows.kor" "$windows/DICO-FR.KOR"
 scenario coffre_file 0 coffre
+where_case coffre_file "1. coffre folder $coffre_dir: found" "2. file $coffre_dir\\DICO-FR.KOR: accepted" \
+  "a client started now gets: dictionary file $coffre_dir\\DICO-FR.KOR (status 0)"
 
 # A coffre folder that exists but is empty still counts as found: the open
 # fails there and the Windows folder is not tried.
@@ -114,12 +130,18 @@ clear_files
 mkdir -p "$coffre"
 cp "$work/windows.kor" "$windows/DICO-FR.KOR"
 scenario empty_coffre 2 "$builtin_version"
+where_case empty_coffre "1. coffre folder $coffre_dir: found" \
+  "2. file $coffre_dir\\DICO-FR.KOR: no file (No such file or directory)" \
+  "a client started now gets: built-in dictionary: no dictionary file could be opened (status 2)"
 
 # Without the coffre folder, the file in the Windows folder loads.
 clear_files
 mkdir -p "$common/velmora/qem"
 cp "$work/windows.kor" "$windows/DICO-FR.KOR"
 scenario windows_file 0 windows
+where_case windows_file "1. coffre folder $coffre_dir: no folder" '2. Windows folder (WINDIR) C:\windows' \
+  '3. file C:\windows\DICO-FR.KOR: accepted' \
+  'a client started now gets: dictionary file C:\windows\DICO-FR.KOR (status 0)'
 
 # Files beside the coffre folder's parents are never used.
 clear_files
@@ -128,6 +150,8 @@ cp "$work/misplaced.kor" "$common/DICO-FR.KOR"
 cp "$work/misplaced.kor" "$common/velmora/DICO-FR.KOR"
 cp "$work/misplaced.kor" "$common/velmora/qem/DICO-FR.KOR"
 scenario misplaced_files 2 "$builtin_version"
+where_case nothing "1. coffre folder $coffre_dir: no folder" '3. file C:\windows\DICO-FR.KOR: no file (No such file or directory)' \
+  "a client started now gets: built-in dictionary: no dictionary file could be opened (status 2)"
 
 # Line length at the limit: 519 characters and CR LF are a row, 520 are not.
 clear_files
@@ -151,6 +175,8 @@ cp "$work/large_long_line.kor" "$coffre/DICO-FR.KOR"
 scenario large_then_long_line 20 "$builtin_version"
 cp "$work/large_short_line.kor" "$coffre/DICO-FR.KOR"
 scenario large_then_short_line 6 "$builtin_version"
+grep -qxF "status: 6 (built-in dictionary: the dictionary file was refused: a read error, a line with too few fields or a store limit)" \
+  <(tr -d '\r' <"$work/large_then_short_line.out") || fail "large_then_short_line: status 6 described as: $(grep '^status' "$work/large_then_short_line.out")"
 
 # One changed label byte and the file is refused: the built-in tables answer
 # with status 18. The client's seal makes the same file verify again, its
@@ -161,6 +187,9 @@ sed '5s/a/A/' "$work/coffre.kor" >"$work/changed.kor"
 cmp -s "$work/coffre.kor" "$work/changed.kor" && fail "changed_byte: sed changed nothing"
 cp "$work/changed.kor" "$coffre/DICO-FR.KOR"
 scenario changed_byte 18 "$builtin_version"
+where_case changed_byte "a client started now gets: built-in dictionary: the dictionary file does not match its checksum (status 18)"
+grep -q "^2. file .*: refused (status 18): .*\[checksum-mismatch\]" "$work/where_changed_byte.out" ||
+  fail "where changed_byte: the refusal is not named: $(cat "$work/where_changed_byte.out")"
 windows_path="Z:$work/changed.kor"
 "$source/cmake/wine-run.sh" "$build/kortab.exe" check "$windows_path" </dev/null >"$work/check_changed.out" 2>&1
 [ $? -eq 1 ] || fail "changed_byte: kortab check did not refuse the changed file"

@@ -7,9 +7,11 @@
 #include <unordered_map>
 
 #include "api/table_search.h"
+#include "check/windows_1252.h"
 #include "dictionary/char_source.h"
 #include "dictionary/line_reader.h"
 #include "dictionary/text_format.h"
+#include "integrity/checksum.h"
 #include "kortab.h"
 
 namespace kortab {
@@ -32,6 +34,8 @@ const RuleDescription kWarningRules[] = {
     {"mixed-line-ends", "some lines end with CR LF and others with LF alone"},
     {"extra-fields", "a tab after the label: the rest of the line is not part of the label"},
     {"unterminated-line", "text after the last line feed, which the library does not read as a row"},
+    {"no-label-tab", "a line that ends after its declared length, with no tab before its empty label"},
+    {"checksum-form", "a Checksum row outside G999, with a key2 or key3, or without \"SHA-1 : \" before its digest"},
 };
 const std::size_t kWarningRuleCount = sizeof kWarningRules / sizeof kWarningRules[0];
 
@@ -103,10 +107,6 @@ std::vector<Line> CutLines(const unsigned char* text, std::size_t size, std::siz
   }
 }
 
-bool IsUndefinedByte(unsigned char c) {
-  return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
-}
-
 // The length of a well-formed UTF-8 multi-byte sequence at `p`, or 0.
 std::size_t Utf8SequenceAt(const unsigned char* p, std::size_t available) {
   std::size_t length = p[0] >= 0xC2 && p[0] <= 0xDF ? 2 : p[0] >= 0xE0 && p[0] <= 0xEF ? 3
@@ -156,7 +156,7 @@ void CheckBytes(const unsigned char* text, const Line& line, Collector* out) {
                : c == kCarriageReturn ? "a carriage return inside a field, which the library drops"
                                       : "control byte " + Hex(c) + " inside a field");
     }
-    if (!undefined && IsUndefinedByte(c)) {
+    if (!undefined && IsUndefinedWindows1252(c)) {
       undefined = true;
       out->Add(line.number, "undefined-byte",
                "byte " + Hex(c) + ", which Windows-1252 leaves undefined");
@@ -186,6 +186,21 @@ void CheckBytes(const unsigned char* text, const Line& line, Collector* out) {
       out->Add(line.number, "length-mismatch",
                "the declared label length is " + Shown(declared) + ", the label has " + actual +
                    " bytes");
+    }
+    // kortab build and seal write a tab before every label and the Checksum
+    // row in one form; a file in another form verifies, but its source does
+    // not build back into the same bytes.
+    if (tabs == 4) {
+      out->Add(line.number, "no-label-tab",
+               "the line ends after its declared length, with no tab before the label: the library reads "
+               "an empty label, and kortab build writes the tab");
+    }
+    if (line.code == kChecksumCode &&
+        (line.table != kInformationTable || !line.key2.empty() || !line.key3.empty() ||
+         line.label.compare(0, kChecksumLabelPrefixLength, kChecksumLabelPrefix) != 0)) {
+      out->Add(line.number, "checksum-form",
+               "the Checksum row is not G999 Checksum with empty keys and a label that begins \"SHA-1 : \": "
+               "the library accepts it, but kortab seal and build write that form");
     }
     const std::string* names[] = {&line.table, &line.code, &line.key2, &line.key3};
     const char* what[] = {"table name", "code", "key2", "key3"};

@@ -32,12 +32,34 @@ bool CopyText(char* out, std::size_t size, const char* text) {
   return true;
 }
 
+// Notes a step of the search when the caller asked for a trace; `format`,
+// when given, composes the text from `text` as the search composes its own.
+void Note(SearchTrace* trace, SearchStep step, bool found, const char* text,
+          const char* format = nullptr) {
+  if (trace == nullptr || trace->count >= kMaxSearchEvents) return;
+  SearchEvent* event = &trace->events[trace->count++];
+  event->step = step;
+  event->found = found;
+  event->text[0] = '\0';
+  if (text == nullptr) return;
+  if (format == nullptr ? !CopyText(event->text, sizeof event->text, text)
+                        : !Compose(event->text, sizeof event->text, format, text)) {
+    event->text[0] = '\0';
+  }
+}
+
+// Every return that forms no name goes through here, so a trace ends with why.
+bool NoName(SearchTrace* trace) {
+  Note(trace, SearchStep::kTooLong, false, nullptr);
+  return false;
+}
+
 // The folder under which the coffre folder is looked for: the common
 // application-data folder when the service names one, else the fallback for
 // the system's version. A failed answer, or an empty or relative folder, is
 // taken as no answer: it would make the search look under the current drive
 // or folder, where anyone may have put a file.
-bool ChooseBaseFolder(char* directory) {
+bool ChooseBaseFolder(char* directory, SearchTrace* trace) {
   char folder[platform::kMaxPath] = {};
   int32_t answer = 0;
   platform::FolderService service = platform::QueryCommonAppDataFolder(folder, &answer);
@@ -45,37 +67,44 @@ bool ChooseBaseFolder(char* directory) {
   bool usable = service == platform::FolderService::kAnswered && answer >= 0 &&
                 answer != platform::kFolderResultFalse && folder[0] != '\0' &&
                 platform::IsAbsoluteFolder(folder);
-  if (usable) return CopyText(directory, kDirectorySize, folder);
+  if (usable) {
+    Note(trace, SearchStep::kCommonFolder, true, folder);
+    return CopyText(directory, kDirectorySize, folder);
+  }
 
   uint32_t major_version = platform::QueryVersion() & 0xFF;
-  return CopyText(directory, kDirectorySize,
-                  major_version <= 5 ? kFallbackFolderNt5 : kFallbackFolderNt6);
+  const char* fallback = major_version <= 5 ? kFallbackFolderNt5 : kFallbackFolderNt6;
+  Note(trace, SearchStep::kFallbackFolder, true, fallback);
+  return CopyText(directory, kDirectorySize, fallback);
 }
 
 }  // namespace
 
-bool LocateDictionaryFile(char* file_name) {
+bool LocateDictionaryFile(char* file_name, SearchTrace* trace) {
   char directory[kDirectorySize];
-  if (!ChooseBaseFolder(directory)) return false;
+  if (!ChooseBaseFolder(directory, trace)) return NoName(trace);
 
   char pattern[platform::kMaxPath];
   bool coffre_found = Compose(pattern, sizeof pattern, kCoffreProbeFormat, directory) &&
                       platform::ProbeFolder(pattern);
+  Note(trace, SearchStep::kCoffreFolder, coffre_found, directory, kCoffreFolderFormat);
   if (coffre_found) {
     char base[kDirectorySize];
     std::memcpy(base, directory, sizeof base);
-    if (!Compose(directory, kDirectorySize, kCoffreFolderFormat, base)) return false;
+    if (!Compose(directory, kDirectorySize, kCoffreFolderFormat, base)) return NoName(trace);
   } else {
     // The last resort is the Windows folder, and only when it is named from a
     // fixed root.
     const char* windows_folder = platform::ReadEnvironment(kWindowsFolderVariable);
-    if (windows_folder == nullptr || windows_folder[0] == '\0' ||
-        !platform::IsAbsoluteFolder(windows_folder)) {
-      return false;
-    }
-    if (!CopyText(directory, kDirectorySize, windows_folder)) return false;
+    const bool usable = windows_folder != nullptr && windows_folder[0] != '\0' &&
+                        platform::IsAbsoluteFolder(windows_folder);
+    Note(trace, SearchStep::kWindowsFolder, usable, windows_folder);
+    if (!usable) return false;
+    if (!CopyText(directory, kDirectorySize, windows_folder)) return NoName(trace);
   }
-  return Compose(file_name, kFileNameSize, kFileNameFormat, directory);
+  if (!Compose(file_name, kFileNameSize, kFileNameFormat, directory)) return NoName(trace);
+  Note(trace, SearchStep::kFileName, true, file_name);
+  return true;
 }
 
 platform::Stream* OpenDictionaryFile(const char* mode) {

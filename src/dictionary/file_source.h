@@ -11,9 +11,34 @@ namespace kortab {
 constexpr std::size_t kFileNameSize = 256;  // 255 characters and the NUL
 inline constexpr char kDictionaryFileName[] = "DICO-FR.KOR";
 
+// One step of the search, as LocateDictionaryFile reports it to a caller that
+// asks (the maintainer's "where"); the loader never asks.
+enum class SearchStep : uint16_t {
+  kCommonFolder,    // `text`: the folder the folder service named
+  kFallbackFolder,  // the service named no usable folder; `text`: the fallback for the version
+  kCoffreFolder,    // `text`: the coffre folder; `found`: whether it can be listed
+  kWindowsFolder,   // `text`: WINDIR's value; `found`: false when unset, empty or not absolute
+  kFileName,        // `text`: the file name the search ends with
+  kTooLong,         // a text would not fit its limit: no name is formed
+};
+
+struct SearchEvent {
+  SearchStep step;
+  bool found;
+  char text[kFileNameSize];
+};
+
+constexpr uint16_t kMaxSearchEvents = 6;
+
+struct SearchTrace {
+  uint16_t count;
+  SearchEvent events[kMaxSearchEvents];
+};
+
 // Forms the dictionary file's name in `file_name` (kFileNameSize bytes).
 // False when no trustworthy name can be formed or a text would not fit.
-bool LocateDictionaryFile(char* file_name);
+// With a `trace`, each step is also noted there, in order.
+bool LocateDictionaryFile(char* file_name, SearchTrace* trace = nullptr);
 
 // Locates the file afresh and opens it with `mode`; null when either fails.
 platform::Stream* OpenDictionaryFile(const char* mode);

@@ -5,34 +5,28 @@
 #   C_COMPILER CXX_COMPILER     native build
 #   TOOLCHAIN_FILE EMULATOR     Windows cross build (programs run through EMULATOR)
 #   PKG_CONFIG                  native build: also build with pkg-config
+#   DEB_DIR                     system build: instead of installing, extract the
+#                               Debian packages libkortab1 and libkortab-dev from
+#                               DEB_DIR into a scratch root, and reach its /usr
+#                               through PKG_CONFIG_SYSROOT_DIR
 cmake_minimum_required(VERSION 3.21)
 
 include("${CMAKE_CURRENT_LIST_DIR}/run_step.cmake")
 
-# expect_output(EXPECTED PROGRAM ARGS...): runs PROGRAM, through EMULATOR when
-# set, with the variables of run_environment, and compares its standard output,
-# less carriage returns, with EXPECTED.
-function(expect_output expected program)
-  set(command "${program}" ${ARGN})
-  if(EMULATOR)
-    set(command "${EMULATOR}" ${command})
-  endif()
-  if(run_environment)
-    set(command "${CMAKE_COMMAND}" -E env ${run_environment} ${command})
-  endif()
-  execute_process(COMMAND ${command} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  string(REPLACE "\r" "" out "${out}")
-  if(NOT code EQUAL 0 OR NOT out STREQUAL expected)
-    message(FATAL_ERROR "${program} exited with ${code} and printed:\n${out}\n"
-                        "expected:\n${expected}\nstandard error:\n${err}")
-  endif()
-  message(STATUS "${program}: as expected")
-endfunction()
-
-set(prefix "${WORK_DIR}/prefix")
 set(consumer_build "${WORK_DIR}/consumer")
 file(REMOVE_RECURSE "${WORK_DIR}")
-run("cmake --install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
+if(DEB_DIR)
+  set(root "${WORK_DIR}/root")
+  set(prefix "${root}/usr")
+  file(MAKE_DIRECTORY "${root}")
+  foreach(package libkortab1 libkortab-dev)
+    file(GLOB deb "${DEB_DIR}/${package}_${VERSION}-*.deb")
+    run("extracting ${package}" dpkg-deb -x "${deb}" "${root}")
+  endforeach()
+else()
+  set(prefix "${WORK_DIR}/prefix")
+  run("cmake --install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
+endif()
 
 set(configure "${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${consumer_build}" -G "${GENERATOR}"
     -DCMAKE_BUILD_TYPE=Release "-DKORTAB_EXPECTED_VERSION=${VERSION}")
@@ -57,11 +51,20 @@ set(c_expected "c: Version : 01.07 - 06/11/2001, 29 tables\nc: G01 01 = Carte de
 expect_output("${c_expected}" "${consumer_build}/consumer_c${exe}")
 expect_output("c++: G01 row 2 = 02 Carte de professionnel en formation\nc++: converted Carte\n"
               "${consumer_build}/consumer_cpp${exe}")
-# The installed client runs from the prefix and tells the build's version.
-expect_output("kortab ${VERSION}\n" "${prefix}/bin/kortab${exe}" --version)
+if(NOT DEB_DIR)
+  # The installed client runs from the prefix and tells the build's version.
+  expect_output("kortab ${VERSION}\n" "${prefix}/bin/kortab${exe}" --version)
+endif()
 
 if(PKG_CONFIG)
-  set(ENV{PKG_CONFIG_PATH} "${prefix}/${LIBDIR}/pkgconfig")
+  if(DEB_DIR)
+    # As a cross or staged build sees the packages: kortab.pc names /usr, and
+    # pkg-config puts the root in front of every folder.
+    set(ENV{PKG_CONFIG_SYSROOT_DIR} "${root}")
+    set(ENV{PKG_CONFIG_LIBDIR} "${prefix}/${LIBDIR}/pkgconfig")
+  else()
+    set(ENV{PKG_CONFIG_PATH} "${prefix}/${LIBDIR}/pkgconfig")
+  endif()
   execute_process(COMMAND "${PKG_CONFIG}" --modversion kortab
                   RESULT_VARIABLE code OUTPUT_VARIABLE pc_version OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT code EQUAL 0 OR NOT pc_version STREQUAL VERSION)

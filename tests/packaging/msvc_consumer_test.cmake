@@ -38,18 +38,10 @@ run("linking the consumer with lld-link" "${LLD_LINK}" /nologo /machine:${MACHIN
     "${TREE}/lib/kortab.lib" "${WORK_DIR}/kernel32.lib" "/out:${WORK_DIR}/consumer_msvc.exe")
 file(COPY "${TREE}/bin/kortab.dll" DESTINATION "${WORK_DIR}")
 
-execute_process(COMMAND ${EMULATOR} "${WORK_DIR}/consumer_msvc.exe"
-                RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
-set(expected
+string(CONCAT expected
   "msvc: Version : 01.07 - 06/11/2001, 29 tables\n"
   "msvc: G05 13 rows\n"
   "msvc: G05 Da = Assistant \n"
   "msvc: G01 row 2 = 02 Carte de professionnel en formation\n"
   "msvc: converted Carte\n")
-string(CONCAT expected ${expected})
-string(REPLACE "\r" "" out "${out}")
-if(NOT code EQUAL 0 OR NOT out STREQUAL expected)
-  message(FATAL_ERROR "consumer_msvc.exe exited with ${code} and printed:\n${out}\n"
-                      "expected:\n${expected}\nstandard error:\n${err}")
-endif()
-message(STATUS "consumer_msvc.exe, linked against kortab.lib: as expected")
+expect_output("${expected}" "${WORK_DIR}/consumer_msvc.exe")

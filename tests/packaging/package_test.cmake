@@ -1,4 +1,4 @@
-# Makes the build's packages with CPack and checks that each one holds exactly
+# Makes the build's archives with CPack and checks that each one holds exactly
 # the files that a user is promised, with the build's version where a file
 # carries one. Run with cmake -P:
 #   BUILD_DIR WORK_DIR VERSION CONFIG (the build type, lower case) LIBDIR
@@ -10,56 +10,6 @@
 cmake_minimum_required(VERSION 3.21)
 
 include("${CMAKE_CURRENT_LIST_DIR}/run_step.cmake")
-
-# expect_listing(ARCHIVE PREFIX FILES...): the archive's entries, directories
-# left out, are exactly PREFIX followed by each of FILES.
-function(expect_listing archive prefix)
-  run("listing ${archive}" "${CMAKE_COMMAND}" -E tar tf "${archive}")
-  string(REGEX REPLACE "\r?\n" ";" entries "${run_output}")
-  list(FILTER entries EXCLUDE REGEX "(^$|/$)")
-  list(SORT entries)
-  set(expected "")
-  foreach(file IN LISTS ARGN)
-    list(APPEND expected "${prefix}${file}")
-  endforeach()
-  list(SORT expected)
-  if(NOT entries STREQUAL expected)
-    set(extra ${entries})
-    list(REMOVE_ITEM extra ${expected})
-    set(missing ${expected})
-    list(REMOVE_ITEM missing ${entries})
-    string(REPLACE ";" "\n  " extra "${extra}")
-    string(REPLACE ";" "\n  " missing "${missing}")
-    message(FATAL_ERROR "${archive} does not hold the expected files\n"
-                        "unexpected:\n  ${extra}\nmissing:\n  ${missing}")
-  endif()
-  message(STATUS "${archive}: the expected files")
-endfunction()
-
-# expect_text(FILE REGEX...): FILE matches every REGEX.
-function(expect_text file)
-  file(READ "${file}" text)
-  foreach(pattern IN LISTS ARGN)
-    if(NOT text MATCHES "${pattern}")
-      message(FATAL_ERROR "${file} does not match '${pattern}':\n${text}")
-    endif()
-  endforeach()
-endfunction()
-
-# expect_stripped(BINARY): BINARY carries no symbol table and no debug sections.
-function(expect_stripped binary)
-  run("reading the sections of ${binary}" "${OBJDUMP}" -h "${binary}")
-  if(run_output MATCHES "\\.debug")
-    message(FATAL_ERROR "${binary} has debug sections:\n${run_output}")
-  endif()
-  run("reading the symbols of ${binary}" "${OBJDUMP}" -t "${binary}")
-  string(REGEX REPLACE "^.*SYMBOL TABLE:\n" "" symbols "${run_output}")
-  string(STRIP "${symbols}" symbols)
-  if(run_output MATCHES "SYMBOL TABLE:" AND NOT symbols STREQUAL "no symbols")
-    string(SUBSTRING "${symbols}" 0 300 symbols)
-    message(FATAL_ERROR "${binary} is not stripped:\n${symbols}")
-  endif()
-endfunction()
 
 string(REPLACE "." "\\." version_pattern "${VERSION}")
 string(REPLACE "." ";" version_parts "${VERSION}")
@@ -110,21 +60,10 @@ else()
     bin/kortab include/kortab.h
     ${LIBDIR}/libkortab.so ${LIBDIR}/libkortab.so.${major} ${LIBDIR}/libkortab.so.${VERSION}
     ${LIBDIR}/pkgconfig/kortab.pc ${cmake_package}
+    share/man/man1/kortab.1.gz share/bash-completion/completions/kortab
     share/doc/kortab/README.md share/doc/kortab/LICENSE)
   set(tarball "${WORK_DIR}/${top}.tar.gz")
   expect_listing("${tarball}" "${top}/" ${linux_files})
-
-  file(GLOB deb "${WORK_DIR}/kortab_${VERSION}_*.deb")
-  list(LENGTH deb deb_count)
-  if(NOT deb_count EQUAL 1)
-    message(FATAL_ERROR "expected one kortab_${VERSION}_ARCH.deb in ${WORK_DIR}, found '${deb}'")
-  endif()
-  execute_process(COMMAND dpkg-deb --fsys-tarfile "${deb}"
-                  OUTPUT_FILE "${WORK_DIR}/deb-data.tar" RESULT_VARIABLE code)
-  if(NOT code EQUAL 0)
-    message(FATAL_ERROR "dpkg-deb cannot read ${deb}")
-  endif()
-  expect_listing("${WORK_DIR}/deb-data.tar" "./usr/" ${linux_files})
 
   run("unpacking the tarball" "${CMAKE_COMMAND}" -E chdir "${unpacked}" "${CMAKE_COMMAND}" -E tar xf "${tarball}")
   set(tree "${unpacked}/${top}")
@@ -134,6 +73,8 @@ else()
       message(FATAL_ERROR "${LIBDIR}/${link} is not a symbolic link")
     endif()
   endforeach()
+  expect_stripped("${tree}/bin/kortab")
+  expect_stripped("${tree}/${LIBDIR}/libkortab.so.${VERSION}")
   run("reading the library's soname" "${OBJDUMP}" -p "${tree}/${LIBDIR}/libkortab.so.${VERSION}")
   if(NOT run_output MATCHES "SONAME +libkortab\\.so\\.${major}\n")
     message(FATAL_ERROR "libkortab.so.${VERSION} has no soname libkortab.so.${major}:\n${run_output}")

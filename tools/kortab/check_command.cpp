@@ -4,11 +4,9 @@
 //   FILE:LINE: warning: TEXT [rule]   what it accepts but serves wrongly or surprisingly
 // then a line that sums up. 0 accepted (with or without warnings, unless
 // --strict), 1 refused, 2 usage error, 3 FILE cannot be read.
-#include <algorithm>
 #include <cstdio>
 
 #include "check/dictionary_check.h"
-#include "check/dictionary_rules.h"
 #include "kortab/command_line.h"
 #include "kortab/output.h"
 #include "kortab/refusal.h"
@@ -51,16 +49,7 @@ int Check(const GlobalOptions& options, bool strict, const std::string& path) {
   std::vector<Finding> findings;
   if (check.fault != CheckFault::kNone) findings.push_back(RefusalFinding(check));
   std::string bytes;
-  std::size_t warnings = 0;
-  if (ReadWhole(path, &bytes)) {
-    for (const kortab::RuleFinding& warning :
-         kortab::FindWarnings(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())) {
-      findings.push_back(Finding{warning.line, false, warning.rule, ToUtf8(warning.message)});
-      ++warnings;
-    }
-  }
-  std::stable_sort(findings.begin(), findings.end(),
-                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
+  const std::size_t warnings = ReadWhole(path, &bytes) ? AddWarnings(bytes, &findings) : 0;
 
   const bool refused = check.fault != CheckFault::kNone;
   const bool accepted = !refused && !(strict && warnings > 0);
@@ -118,7 +107,7 @@ void AddCheckCommand(CommandLine* line) {
                  });
   command->add_flag("--strict", *strict);
   command->add_option("FILE", *file)->required();
-  DescribeCommandOption(line, "--strict", "check: refuse a file that raises any warning");
+  DescribeCommandOption(line, "--strict", "check, build: refuse a file that raises any warning");
 }
 
 }  // namespace kortab_cli

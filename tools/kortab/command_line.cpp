@@ -106,6 +106,9 @@ int Run(const std::vector<std::string>& arguments) {
   raw->excludes(json);
   line.app.add_option("--file", line.options.file);
   line.app.require_subcommand(0, 1);
+  // Options are written "--name" on every system: an argument such as
+  // "/srv/DICO-FR.KOR" is a file name, not a Windows-style option.
+  line.app.allow_windows_style_options(false);
 
   AddVersionCommand(&line);
   AddTablesCommand(&line);
@@ -114,6 +117,10 @@ int Run(const std::vector<std::string>& arguments) {
   AddRowsCommand(&line);
   AddCheckCommand(&line);
   AddSealCommand(&line);
+  AddWhereCommand(&line);
+  AddExportCommand(&line);
+  AddBuildCommand(&line);
+  AddDiffCommand(&line);
 
   const std::string word = CommandWord(arguments);
   const bool asks_help = std::find(arguments.begin(), arguments.end(), "--help") != arguments.end() ||

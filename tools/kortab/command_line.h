@@ -59,6 +59,10 @@ void AddLabelCommand(CommandLine* line);
 void AddRowsCommand(CommandLine* line);
 void AddCheckCommand(CommandLine* line);
 void AddSealCommand(CommandLine* line);
+void AddWhereCommand(CommandLine* line);
+void AddExportCommand(CommandLine* line);
+void AddBuildCommand(CommandLine* line);
+void AddDiffCommand(CommandLine* line);
 
 // Runs the client on its arguments (UTF-8, program name excluded); the exit status.
 int Run(const std::vector<std::string>& arguments);

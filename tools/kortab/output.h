@@ -35,6 +35,10 @@ void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // UTF-8 already (ToUtf8); bytes that are not are replaced.
 void PrintJson(const Json& document);
 
+// A finding about a place in a file, in the form that editors and CI
+// annotate ("FILE:LINE[:COLUMN]: error: TEXT"), and a line feed on standard error.
+void Annotate(const std::string& finding);
+
 // "kortab: MESSAGE" and a line feed on standard error.
 void Diagnose(const std::string& message);
 

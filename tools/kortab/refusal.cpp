@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "check/dictionary_compose.h"
 #include "check/dictionary_rules.h"
 
 #include "kortab/command_line.h"
@@ -17,7 +18,6 @@ namespace {
 using kortab::CheckFault;
 using kortab::DictionaryCheck;
 
-constexpr std::size_t kLabelPrefixLength = sizeof kLabelPrefix - 1;
 constexpr std::size_t kDigestDigits = 2 * kortab::kDigestSize;
 
 std::string Format(const char* format, unsigned long a, unsigned long b = 0) {
@@ -41,7 +41,7 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 std::vector<std::string> DigestHints(const DictionaryCheck& check, const std::string& expected) {
   std::vector<std::string> hints;
   const std::string label = check.checksum_label;
-  const std::string digits = label.size() > kLabelPrefixLength ? label.substr(kLabelPrefixLength) : "";
+  const std::string digits = label.size() > kortab::kChecksumLabelPrefixLength ? label.substr(kortab::kChecksumLabelPrefixLength) : "";
   if (check.checksum_line != check.lines) {
     hints.push_back(Format("line %lu is a Checksum row but not the last line (of %lu); the library "
                            "compares the first Checksum row, and it must be the last line",
@@ -108,7 +108,7 @@ std::vector<std::string> DescribeRefusal(const DictionaryCheck& check, bool raw)
       break;
     case CheckFault::kShortChecksumLabel:
     case CheckFault::kDigestMismatch: {
-      const std::string expected = HexDigest(check.digest);
+      const std::string expected = kortab::HexDigest(check.digest);
       if (check.fault == CheckFault::kShortChecksumLabel) {
         lines.push_back(Format("the Checksum row (line %lu) has a label shorter than eight characters",
                                check.checksum_line));
@@ -121,7 +121,7 @@ std::vector<std::string> DescribeRefusal(const DictionaryCheck& check, bool raw)
                                "bytes, those of every row but the Checksum rows",
                                check.checksum_line, check.digested_bytes));
       }
-      lines.push_back("expected: \"" + std::string(kLabelPrefix) + expected + "\"");
+      lines.push_back("expected: \"" + std::string(kortab::kChecksumLabelPrefix) + expected + "\"");
       lines.push_back("found:    \"" + ForDisplay(check.checksum_label, raw) + "\"");
       for (const std::string& hint : DigestHints(check, expected)) lines.push_back(hint);
       break;
@@ -134,15 +134,6 @@ std::vector<std::string> DescribeRefusal(const DictionaryCheck& check, bool raw)
 }
 
 
-std::string HexDigest(const unsigned char* digest) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (uint16_t k = 0; k < kortab::kDigestSize; ++k) {
-    text.push_back(kDigits[digest[k] >> 4]);
-    text.push_back(kDigits[digest[k] & 0x0F]);
-  }
-  return text;
-}
 
 void PrintRefusal(const std::string& path, const char* lead, const DictionaryCheck& check, bool raw) {
   std::vector<std::string> lines = DescribeRefusal(check, raw);
@@ -199,6 +190,18 @@ Finding RefusalFinding(const DictionaryCheck& check) {
   }
   if (MendedBySealing(check.fault)) message += "; kortab seal writes the Checksum row";
   return Finding{RefusalLine(check), true, kortab::RefusalRule(check.fault), message};
+}
+
+std::size_t AddWarnings(const std::string& bytes, std::vector<Finding>* findings) {
+  std::size_t warnings = 0;
+  for (const kortab::RuleFinding& warning :
+       kortab::FindWarnings(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())) {
+    findings->push_back(Finding{warning.line, false, warning.rule, ToUtf8(warning.message)});
+    ++warnings;
+  }
+  std::stable_sort(findings->begin(), findings->end(),
+                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
+  return warnings;
 }
 
 std::string FormatFinding(const std::string& path, const Finding& finding) {

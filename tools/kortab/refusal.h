@@ -10,11 +10,6 @@
 
 namespace kortab_cli {
 
-inline constexpr char kLabelPrefix[] = "SHA-1 : ";
-
-// The 40 uppercase hexadecimal digits of a SHA-1 digest.
-std::string HexDigest(const unsigned char* digest);
-
 // The reason the library refuses the file, as lines of plain text in UTF-8.
 std::vector<std::string> DescribeRefusal(const kortab::DictionaryCheck& check, bool raw);
 
@@ -35,6 +30,10 @@ struct Finding {
 
 // The finding of the library's refusal: its line, rule and reason.
 Finding RefusalFinding(const kortab::DictionaryCheck& check);
+
+// Adds to `findings` the warnings for a dictionary text, and sorts them all
+// into line order (a refusal first on its line). Returns how many it added.
+std::size_t AddWarnings(const std::string& bytes, std::vector<Finding>* findings);
 
 // The finding as one line, without its line feed.
 std::string FormatFinding(const std::string& path, const Finding& finding);

@@ -1,11 +1,12 @@
 // The client's one view of the operating system: its arguments, its standard
-// streams, the system's reasons for a failure, file names, and putting a new
-// file in an old one's place. One implementation per system, side by side in
+// streams, the system's reasons for a failure, file names, and replacing a
+// file safely. One implementation per system, side by side in
 // system.cpp; nothing else in the client includes a system header.
 #pragma once
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kortab_cli::system {
@@ -31,15 +32,52 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 // opened, or it is a folder. Empty when it reads.
 std::string WhyCannotRead(const std::string& path);
 
-// A file name as the library forms it (the ANSI code page on Windows) in UTF-8.
+// A file name as the library forms it (the ANSI code page on Windows) in
+// UTF-8, as the system opens it (with slashes on POSIX systems).
 std::string LibraryPathToUtf8(const std::string& path);
 
-// The file that a path names, so that replacing it through a link replaces
-// the file rather than the link.
-std::string ResolveLink(const std::string& path);
+// How a file is being replaced: the new bytes go to a temporary file created
+// exclusively beside the file, flushed to disk, then renamed over it, so that
+// a reader sees the old file or the new one and never a mixture.
+struct Replacement {
+  std::string target;     // the file replaced: the path given, or the file its symbolic links lead to
+  std::string temporary;  // beside the target, on the same file system
+  bool target_exists;
+  bool target_read_only;
+  // The open temporary file: a descriptor (POSIX) or a handle (Windows).
+  long long descriptor;
+  void* handle;
+  // What the target had, to carry over (POSIX).
+  unsigned mode;
+  unsigned owner;
+  unsigned group;
+};
 
-// Puts `temporary` in `target`'s place in one step, keeping the target's
-// permissions.
-bool PutInPlace(const std::string& temporary, const std::string& target);
+enum class ReplaceOutcome {
+  kDone,
+  kRefused,  // the file is read-only, has other names, or would lose its owner, group or mode
+  kFailed,   // the system failed; the message says how
+};
+
+// Finds the file that `path` names, refuses a read-only file or one with more
+// than one hard link (unless `force`), and creates the temporary file.
+// `message` says why on anything but kDone; nothing is left behind then.
+ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement* replacement,
+                                std::string* message);
+
+// Appends `bytes` to the temporary file.
+ReplaceOutcome WriteReplacement(Replacement* replacement, std::string_view bytes, std::string* message);
+
+// Gives the temporary file the target's mode, owner and group (or, for a new
+// file, the mode that the umask allows), flushes it to disk and closes it.
+// kRefused when the owner, group or mode cannot be kept, unless `force`. The
+// temporary file then holds exactly what the target will.
+ReplaceOutcome FinishReplacement(Replacement* replacement, bool force, std::string* message);
+
+// Puts the finished temporary file in the target's place in one rename.
+ReplaceOutcome CommitReplacement(Replacement* replacement, bool force, std::string* message);
+
+// Removes the temporary file; the target stays as it was.
+void AbandonReplacement(Replacement* replacement);
 
 }  // namespace kortab_cli::system

@@ -1,0 +1,165 @@
+// kortab build SOURCE -o FILE: the dictionary file from its editable source,
+// in Windows-1252 with every declared length computed, CR LF line ends and
+// the Checksum row appended. FILE is replaced only once the library's check
+// accepts the file written (and, with --strict, raises no warning); the
+// check's findings are placed at the source's lines. 0 built, 1 refused,
+// 2 usage error, 3 SOURCE cannot be read or FILE written.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "check/dictionary_check.h"
+#include "check/dictionary_compose.h"
+#include "check/dictionary_source.h"
+#include "dictionary/text_format.h"
+#include "kortab/command_line.h"
+#include "kortab/file_writing.h"
+#include "kortab/output.h"
+#include "kortab/refusal.h"
+
+namespace kortab_cli {
+
+namespace {
+
+struct BuildOptions {
+  std::string source;
+  std::string output;
+  bool strict = false;
+  bool force = false;
+};
+
+std::string Place(const std::string& path, uint32_t line, uint32_t column = 0) {
+  std::string place = path + ":" + std::to_string(line);
+  if (column > 0) place += ":" + std::to_string(column);
+  return place;
+}
+
+// The source line of line `line` of the built file.
+uint32_t SourceLine(const std::vector<kortab::DictionaryRow>& rows, uint32_t line) {
+  if (line >= 1 && line <= rows.size()) return rows[line - 1].line;
+  return rows.empty() ? 1 : rows.back().line;
+}
+
+// A finding's text with each "line N" of the built file told as the source's line.
+std::string WithSourceLines(const std::vector<kortab::DictionaryRow>& rows, const std::string& text) {
+  std::string out;
+  constexpr char kWord[] = "line ";
+  std::size_t at = 0;
+  for (std::size_t found; (found = text.find(kWord, at)) != std::string::npos;) {
+    std::size_t digits = found + sizeof kWord - 1;
+    std::size_t end = digits;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    out += text.substr(at, digits - at);
+    if (end > digits) {
+      out += std::to_string(SourceLine(rows, static_cast<uint32_t>(std::stoul(text.substr(digits, end - digits)))));
+    }
+    at = end;
+  }
+  return out + text.substr(at);
+}
+
+// A row whose dictionary line would be too long for the library's reader,
+// with the column of the character that passes the limit.
+bool RefuseLongLines(const std::string& path, const std::vector<kortab::DictionaryRow>& rows) {
+  for (const kortab::DictionaryRow& row : rows) {
+    const std::size_t length = kortab::ComposeDictionaryLine(row).size();
+    if (length <= kortab::kMaxLineLength) continue;
+    Annotate(Place(path, row.line, kortab::SourceColumnOfLineByte(row, kortab::kMaxLineLength)) +
+             ": error: the row's dictionary line would be " + std::to_string(length) +
+             " characters with its declared length and line end; the library reads at most 521");
+    return true;
+  }
+  return false;
+}
+
+int Build(const BuildOptions& options) {
+  std::string text, why;
+  if (!ReadFileBytes(options.source, &text, &why)) {
+    Diagnose(why);
+    return kExitFailure;
+  }
+  std::vector<kortab::DictionaryRow> rows;
+  kortab::SourceError error;
+  if (!kortab::ParseSource(text, &rows, &error)) {
+    Annotate(Place(options.source, error.line, error.column) + ": error: " + kortab::DescribeSourceError(error));
+    return kExitNotFound;
+  }
+  if (RefuseLongLines(options.source, rows)) return kExitNotFound;
+
+  // The file written must pass the library's own check, and under --strict
+  // raise no warning, before it replaces anything. The findings are placed at
+  // the source lines of the rows at fault.
+  std::size_t warnings = 0;
+  auto examine = [&](const std::string& temporary) {
+    kortab::DictionaryCheck check;
+    kortab::CheckDictionaryFile(temporary.c_str(), &check);
+    if (!kortab::IsFaultOfFile(check.fault)) {
+      ReportCannotExamine(temporary, check);
+      return false;
+    }
+    std::vector<Finding> findings;
+    if (check.fault != kortab::CheckFault::kNone) {
+      Finding refusal = RefusalFinding(check);
+      // Its text counts the built file's lines, which the source's do not match.
+      if (check.fault == kortab::CheckFault::kTooLarge) {
+        refusal.message = "this row brings the bytes in front of the Checksum row to " +
+                          std::to_string(check.digested_bytes) + ", more than the 65,535 that the library verifies";
+      }
+      findings.push_back(refusal);
+    }
+    std::string built, reason;
+    if (!ReadFileBytes(temporary, &built, &reason)) {
+      Diagnose(reason);
+      return false;
+    }
+    warnings = AddWarnings(built, &findings);
+    for (Finding& finding : findings) {
+      finding.line = SourceLine(rows, finding.line);
+      finding.message = WithSourceLines(rows, finding.message);
+      Annotate(FormatFinding(options.source, finding));
+    }
+    if (check.fault != kortab::CheckFault::kNone) {
+      Diagnose(options.output + " left as it was: the library would refuse the file built (status " +
+               std::to_string(check.status) + ")");
+      return false;
+    }
+    if (options.strict && warnings > 0) {
+      Diagnose(options.output + " left as it was: --strict and " + std::to_string(warnings) +
+               (warnings == 1 ? " warning" : " warnings"));
+      return false;
+    }
+    return true;
+  };
+  unsigned char digest[kortab::kDigestSize];
+  const WriteOutcome outcome =
+      WriteSealedFile(options.output, kortab::ComposeDictionaryBody(rows), "\r\n", options.force, examine, digest);
+  if (outcome != WriteOutcome::kWritten) return WriteExitStatus(outcome);
+  Print("%s: built from %s: %lu rows and the Checksum row, %s%s%s\n", options.output.c_str(),
+        options.source.c_str(), static_cast<unsigned long>(rows.size()), kortab::kChecksumLabelPrefix,
+        kortab::HexDigest(digest).c_str(),
+        warnings == 0 ? "" : ("; " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings")).c_str());
+  return kExitOk;
+}
+
+}  // namespace
+
+void AddBuildCommand(CommandLine* line) {
+  auto options = std::make_shared<BuildOptions>();
+  CLI::App* command = AddCommand(line, "build", "SOURCE -o FILE [--strict] [--force]",
+                                 "the dictionary file FILE from its editable source, sealed",
+                                 [line, options] {
+                                   if (!line->options.file.empty()) {
+                                     return UsageError("--file is for the queries; build names its files itself");
+                                   }
+                                   if (line->options.json) return UsageError("--json is not available for build");
+                                   return Build(*options);
+                                 });
+  command->add_option("SOURCE", options->source)->required();
+  command->add_option("-o,--output", options->output)->required();
+  command->add_flag("--strict", options->strict);
+  DescribeCommandOption(line, "--force", "seal, build, export -o: replace a read-only file, one with other "
+                                         "hard links, or one whose owner, group or mode cannot be kept");
+  command->add_flag("--force", options->force);
+}
+
+}  // namespace kortab_cli

@@ -1,0 +1,124 @@
+// kortab export FILE [-o OUT]: a dictionary file as its editable source, the
+// rows as the library reads them, in UTF-8. 0 exported, 1 the library could
+// not read FILE's rows, 2 usage error, 3 FILE cannot be read or OUT written.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "check/dictionary_rows.h"
+#include "check/dictionary_source.h"
+#include "check/windows_1252.h"
+#include "dictionary/text_format.h"
+#include "kortab.h"
+#include "kortab/command_line.h"
+#include "kortab/file_writing.h"
+#include "kortab/output.h"
+
+namespace kortab_cli {
+
+namespace {
+
+struct ExportOptions {
+  std::string file;
+  std::string output;
+  bool force = false;
+};
+
+// Why the library cannot read the rows at all.
+std::string ReadFault(const kortab::DictionaryText& text) {
+  if (text.result == TAB_ERR_LINE_TOO_LONG) return "the line is longer than the 521 characters the library reads";
+  switch (text.record_fault) {
+    case kortab::RecordFault::kTooFewFields:
+      return "the line has fewer than four tabs; every row needs its table, code, key2, key3 and declared length";
+    case kortab::RecordFault::kTooManyTables:
+      return "the line would open table 1,000; the library holds at most 999";
+    case kortab::RecordFault::kTooManyRows:
+      return "the line would be row 65,536 of its table; a table holds at most 65,535";
+    case kortab::RecordFault::kPoolFull:
+      return "the line does not fit in the library's text blocks";
+    case kortab::RecordFault::kNone:
+      break;
+  }
+  return "the library cannot read it";
+}
+
+// Says on standard error what the source holds differently from the file.
+void NoteWhatChanges(const std::string& path, const std::vector<kortab::DictionaryRow>& rows) {
+  for (const kortab::DictionaryRow& row : rows) {
+    if (row.code == kortab::kChecksumCode && &row != &rows.back()) {
+      Annotate(path + ":" + std::to_string(row.line) +
+               ": warning: a Checksum row in front of the last line is left out of the source; build writes "
+               "the one Checksum row last");
+    }
+    for (const std::string* field : {&row.table, &row.code, &row.key2, &row.key3, &row.label}) {
+      for (char byte : *field) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (!kortab::IsUndefinedWindows1252(value)) continue;
+        Annotate(path + ":" + std::to_string(row.line) + ": warning: byte 0x" + kortab::CodePointText(value).substr(4) +
+                 ", which Windows-1252 leaves undefined, is written as " + kortab::CodePointText(value) +
+                 " and built back into the same byte [undefined-byte]");
+      }
+    }
+  }
+}
+
+int Export(const GlobalOptions&, const ExportOptions& options) {
+  std::string bytes, why;
+  if (!ReadFileBytes(options.file, &bytes, &why)) {
+    Diagnose(why);
+    return kExitFailure;
+  }
+  if (kortab::IsSourceText(bytes)) {
+    Diagnose(options.file + " is a source already (its first line names the source format); kortab build " +
+             "makes the dictionary file from it");
+    return kExitNotFound;
+  }
+  kortab::DictionaryText text;
+  const uint16_t result = kortab::ReadDictionaryText(bytes, &text);
+  if (result == TAB_ERR_MEMORY) {
+    kortab::ReleaseDictionaryText(&text);
+    Diagnose("out of memory while reading " + options.file);
+    return kExitFailure;
+  }
+  if (result != TAB_OK) {
+    Annotate(options.file + ":" + std::to_string(text.line) + ": error: " + ReadFault(text) +
+             "; nothing exported");
+    kortab::ReleaseDictionaryText(&text);
+    return kExitNotFound;
+  }
+  std::vector<kortab::DictionaryRow> rows = kortab::StoredRows(text.store);
+  kortab::ReleaseDictionaryText(&text);
+
+  NoteWhatChanges(options.file, rows);
+  std::vector<kortab::DictionaryRow> kept;
+  for (kortab::DictionaryRow& row : rows) {
+    if (row.code != kortab::kChecksumCode) kept.push_back(std::move(row));
+  }
+  const std::string source = kortab::ComposeSource(kept);
+  if (options.output.empty()) {
+    Print("%s", source.c_str());
+    return kExitOk;
+  }
+  return WriteExitStatus(WriteFileSafely(options.output, source, options.force, nullptr));
+}
+
+}  // namespace
+
+void AddExportCommand(CommandLine* line) {
+  auto options = std::make_shared<ExportOptions>();
+  CLI::App* command = AddCommand(line, "export", "FILE [-o OUT] [--force]",
+                                 "FILE as an editable UTF-8 source, on standard output or in OUT",
+                                 [line, options] {
+                                   if (!line->options.file.empty()) {
+                                     return UsageError("--file is for the queries; export names its files itself");
+                                   }
+                                   if (line->options.json) return UsageError("--json is not available for export");
+                                   if (line->options.raw) return UsageError("--raw is not available for export");
+                                   return Export(line->options, *options);
+                                 });
+  command->add_option("FILE", options->file)->required();
+  command->add_option("-o,--output", options->output);
+  command->add_flag("--force", options->force);
+}
+
+}  // namespace kortab_cli

@@ -1,0 +1,123 @@
+#include "kortab/file_writing.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "check/dictionary_compose.h"
+#include "dictionary/verification.h"
+#include "kortab.h"
+#include "kortab/command_line.h"
+#include "kortab/output.h"
+#include "kortab/system.h"
+#include "platform/platform.h"
+
+namespace kortab_cli {
+
+namespace {
+
+WriteOutcome Outcome(system::ReplaceOutcome outcome) {
+  return outcome == system::ReplaceOutcome::kRefused ? WriteOutcome::kRefused : WriteOutcome::kFailed;
+}
+
+// Writes `pieces` in turn to a replacement of `path`; `between` runs after
+// each piece but the last and may add to the next.
+WriteOutcome Write(const std::string& path, bool force, const Examine& examine, std::string_view first,
+                   const std::function<bool(const std::string& temporary, std::string* next)>& then) {
+  system::Replacement replacement;
+  std::string message;
+  system::ReplaceOutcome outcome = system::BeginReplacement(path, force, &replacement, &message);
+  if (outcome != system::ReplaceOutcome::kDone) {
+    Diagnose(message);
+    return Outcome(outcome);
+  }
+  std::string next;
+  outcome = system::WriteReplacement(&replacement, first, &message);
+  if (outcome == system::ReplaceOutcome::kDone && then) {
+    if (!then(replacement.temporary, &next)) {
+      system::AbandonReplacement(&replacement);
+      return WriteOutcome::kFailed;
+    }
+    outcome = system::WriteReplacement(&replacement, next, &message);
+  }
+  if (outcome == system::ReplaceOutcome::kDone) outcome = system::FinishReplacement(&replacement, force, &message);
+  if (outcome != system::ReplaceOutcome::kDone) {
+    system::AbandonReplacement(&replacement);
+    Diagnose(message);
+    return Outcome(outcome);
+  }
+  if (examine && !examine(replacement.temporary)) {
+    system::AbandonReplacement(&replacement);
+    return WriteOutcome::kNotAccepted;
+  }
+  outcome = system::CommitReplacement(&replacement, force, &message);
+  if (outcome != system::ReplaceOutcome::kDone) {
+    system::AbandonReplacement(&replacement);
+    Diagnose(message);
+    return Outcome(outcome);
+  }
+  return WriteOutcome::kWritten;
+}
+
+}  // namespace
+
+bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* why) {
+  bytes->clear();
+  std::FILE* file = system::OpenFile(path, "rb");
+  if (file == nullptr) {
+    *why = "cannot open " + path + ": " + system::ErrorText(errno);
+    return false;
+  }
+  char buffer[8192];
+  for (;;) {
+    std::size_t read = std::fread(buffer, 1, sizeof buffer, file);
+    bytes->append(buffer, read);
+    if (read < sizeof buffer) break;
+  }
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  std::fclose(file);
+  if (failed) {
+    const std::string reason = system::WhyCannotRead(path);
+    *why = reason.empty() ? "cannot read " + path + ": " + system::ErrorText(error) : reason;
+    return false;
+  }
+  return true;
+}
+
+WriteOutcome WriteFileSafely(const std::string& path, std::string_view bytes, bool force, const Examine& examine) {
+  return Write(path, force, examine, bytes, nullptr);
+}
+
+WriteOutcome WriteSealedFile(const std::string& path, const std::string& body, std::string_view line_end,
+                             bool force, const Examine& examine, unsigned char* digest) {
+  // The digest of the bytes as they lie in the file, taken by the
+  // verification's own reading.
+  auto seal = [&](const std::string& temporary, std::string* row) {
+    kortab::platform::Stream* stream = kortab::platform::OpenNamedStream(temporary.c_str(), "rb");
+    uint16_t result = TAB_ERR_FILE_OPEN;
+    if (stream != nullptr) {
+      result = kortab::DigestStreamPrefix(stream, static_cast<uint32_t>(body.size()), digest);
+      if (kortab::platform::CloseStream(stream) != 0 && result == TAB_OK) result = TAB_ERR_READ;
+    }
+    if (result != TAB_OK) {
+      Diagnose("cannot read back " + temporary + " to digest it" +
+               (result == TAB_ERR_MEMORY ? ": out of memory" : ""));
+      return false;
+    }
+    *row = kortab::ComposeChecksumRow(digest, line_end);
+    return true;
+  };
+  return Write(path, force, examine, body, seal);
+}
+
+int WriteExitStatus(WriteOutcome outcome) {
+  switch (outcome) {
+    case WriteOutcome::kWritten: return kExitOk;
+    case WriteOutcome::kNotAccepted:
+    case WriteOutcome::kRefused: return kExitNotFound;
+    case WriteOutcome::kFailed: break;
+  }
+  return kExitFailure;
+}
+
+}  // namespace kortab_cli

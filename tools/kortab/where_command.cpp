@@ -1,0 +1,143 @@
+// kortab where: each place the library looks for its dictionary file, in its
+// order, what is there, and which source a client started now gets. The
+// places come from the library's own search (LocateDictionaryFile, with a
+// trace), run by the core linked into this program; the source comes from the
+// installed library itself, through its exports.
+#include "check/dictionary_check.h"
+#include "dictionary/file_source.h"
+#include "kortab/command_line.h"
+#include "kortab/dictionary.h"
+#include "kortab/output.h"
+#include "kortab/refusal.h"
+#include "kortab/system.h"
+
+namespace kortab_cli {
+
+namespace {
+
+using kortab::SearchStep;
+
+struct Place {
+  Json json;
+  std::string line;  // for the text output
+};
+
+// What lies at the file name the search ends with, as the library would judge it.
+Place ExamineFile(const std::string& path) {
+  Place place;
+  place.json = {{"kind", "file"}, {"path", path}};
+  kortab::DictionaryCheck check;
+  kortab::CheckDictionaryFile(path.c_str(), &check);
+  if (check.fault == kortab::CheckFault::kCannotOpen) {
+    const std::string reason = system::WhyCannotRead(path);
+    place.json["found"] = false;
+    place.json["reason"] = reason;
+    place.line = "file " + path + ": no file" + (reason.empty() ? "" : " (" + reason + ")");
+  } else if (!kortab::IsFaultOfFile(check.fault)) {
+    const std::string reason = system::WhyCannotRead(path);
+    place.json["found"] = true;
+    place.json["accepted"] = false;
+    place.json["status"] = check.status;
+    place.json["reason"] = reason.empty() ? "a read error" : reason;
+    place.line = "file " + path + ": cannot be read (" + place.json["reason"].get<std::string>() + ")";
+  } else if (check.fault == kortab::CheckFault::kNone) {
+    place.json["found"] = true;
+    place.json["accepted"] = true;
+    place.json["status"] = check.status;
+    place.line = "file " + path + ": accepted";
+  } else {
+    const Finding refusal = RefusalFinding(check);
+    place.json["found"] = true;
+    place.json["accepted"] = false;
+    place.json["status"] = check.status;
+    place.json["rule"] = refusal.rule;
+    place.json["reason"] = refusal.message;
+    place.line = "file " + path + ": refused (status " + std::to_string(check.status) +
+                 "): " + refusal.message + " [" + refusal.rule + "]";
+  }
+  return place;
+}
+
+int Where(const GlobalOptions& options) {
+  kortab::SearchTrace trace{};
+  char file_name[kortab::kFileNameSize];
+  kortab::LocateDictionaryFile(file_name, &trace);
+
+  Json base = nullptr;
+  std::vector<Place> places;
+  std::vector<std::string> notes;
+  for (uint16_t i = 0; i < trace.count; ++i) {
+    const kortab::SearchEvent& event = trace.events[i];
+    const std::string text = system::LibraryPathToUtf8(event.text);
+    switch (event.step) {
+      case SearchStep::kCommonFolder:
+        base = {{"path", text}, {"from", "folder service"}};
+        notes.push_back("common application-data folder: " + text);
+        break;
+      case SearchStep::kFallbackFolder:
+        base = {{"path", text}, {"from", "fallback"}};
+        notes.push_back("common application-data folder: " + text +
+                        " (the system names none; the fallback for its version)");
+        break;
+      case SearchStep::kCoffreFolder:
+        places.push_back(Place{{{"kind", "folder"}, {"role", "coffre"}, {"path", text}, {"found", event.found}},
+                               "coffre folder " + text + (event.found ? ": found" : ": no folder")});
+        break;
+      case SearchStep::kWindowsFolder:
+        places.push_back(Place{{{"kind", "folder"}, {"role", "windows"}, {"path", text}, {"found", event.found}},
+                               event.found ? "Windows folder (WINDIR) " + text
+                               : text.empty() ? std::string("Windows folder: WINDIR is not set")
+                                              : "Windows folder: WINDIR (" + text +
+                                                    ") is not an absolute folder, so it is not used"});
+        break;
+      case SearchStep::kFileName:
+        places.push_back(ExamineFile(text));
+        break;
+      case SearchStep::kTooLong:
+        places.push_back(Place{{{"kind", "name"}, {"found", false}, {"reason", "a name is too long"}},
+                               "a folder or file name is longer than 255 characters: no file is opened"});
+        break;
+    }
+  }
+
+  // What a client started now gets: the installed library's own load.
+  Dictionary installed;
+  uint16_t status = 0, table_count = 0;
+  OutputText version, checksum;
+  uint16_t result = VersionTables(installed, &status, version.bytes, checksum.bytes, &table_count);
+  if (result != TAB_OK) return ReportQueryFailure(options, result, "G999", "");
+  const std::string source = std::string(DescribeSource(status));
+
+  if (options.json) {
+    Json list = Json::array();
+    for (const Place& place : places) list.push_back(place.json);
+    PrintJson({{"folder", base},
+               {"places", list},
+               {"source", {{"status", status}, {"description", source}, {"version", ToUtf8(version.bytes)}}}});
+  } else {
+    for (const std::string& note : notes) Print("%s\n", note.c_str());
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      Print("%zu. %s\n", i + 1, places[i].line.c_str());
+    }
+    Print("a client started now gets: %s%s (status %u)\n", source.c_str(),
+          status == TAB_OK && !places.empty() ? (" " + places.back().json.value("path", "")).c_str() : "",
+          static_cast<unsigned>(status));
+  }
+  return status == TAB_OK ? kExitOk : kExitNotFound;
+}
+
+}  // namespace
+
+void AddWhereCommand(CommandLine* line) {
+  AddCommand(line, "where", "",
+             "where the library looks for its dictionary file, what it finds, and which source "
+             "a client gets",
+             [line] {
+               if (!line->options.file.empty()) {
+                 return UsageError("--file is for the queries; where shows the installed dictionary");
+               }
+               return Where(line->options);
+             });
+}
+
+}  // namespace kortab_cli
