@@ -49,12 +49,10 @@ inline void TakeTab(LineState* line) {
   ++line->tabs;
 }
 
-// The line feed of a line of `characters_read` characters: the record goes
-// to `record`.
-inline uint16_t EndLine(LineState* line, uint16_t characters_read, char* record, uint16_t* length,
+// The line feed of a line of `characters_read` characters.
+inline uint16_t EndLine(LineState* line, uint16_t characters_read, uint16_t* length,
                         uint32_t* digest_byte_count) {
   line->record[line->written++] = '\0';
-  std::memcpy(record, line->record, line->written);
   // A line without a tab has no code, so it is counted like any other row.
   const char* code = line->record + line->field_start[1];
   if (line->tabs == 0 || code[0] != kChecksumCode[0] || std::strcmp(code, kChecksumCode) != 0) {
@@ -68,10 +66,6 @@ inline uint16_t EndLine(LineState* line, uint16_t characters_read, char* record,
   }
   return TAB_OK;
 }
-
-// The record is written in a scratch area with room for a 16-byte store past
-// its last byte, and copied out whole once the line has ended.
-constexpr std::size_t kScratchRecordSize = kLineRecordSize + 16;
 
 // The character at `at`, a tab, line feed, carriage return or NUL: false at
 // the line feed, which ends the line.
@@ -107,8 +101,12 @@ inline bool TakeSpecial(unsigned char character, LineState* line, uint16_t* kept
 // characters between them is stored in one go.
 const unsigned char* ScanLine(const unsigned char* start, const unsigned char* stop,
                               const unsigned char* readable, LineState* line) {
+  // Worked on here, where the record's stores cannot touch it, and handed
+  // back at the end.
+  LineState state = *line;
   uint16_t kept = 1;
   const unsigned char* at = start;
+  const unsigned char* after = nullptr;  // past the line feed, once found
 #if defined(__SSE2__)
   const __m128i tabs = _mm_set1_epi8(static_cast<char>(kTab));
   const __m128i line_feeds = _mm_set1_epi8(static_cast<char>(kLineFeed));
@@ -116,7 +114,9 @@ const unsigned char* ScanLine(const unsigned char* start, const unsigned char* s
   const __m128i nuls = _mm_setzero_si128();
   // A run is stored with a 16-byte load from anywhere in the chunk: 32 bytes
   // must be readable.
-  while (at < stop && readable - at >= 32) {
+  // The record has room for a 16-byte store while its caller's 521 bytes
+  // reach past it; a longer line ends one character at a time.
+  while (after == nullptr && at < stop && readable - at >= 32 && state.written + 16 <= kLineRecordSize) {
     const auto left = static_cast<std::size_t>(stop - at);
     const unsigned limit = left < 16 ? static_cast<unsigned>(left) : 16u;
     const unsigned looked_at = (1u << limit) - 1;  // nothing from `stop` on is looked at
@@ -132,19 +132,22 @@ const unsigned char* ScanLine(const unsigned char* start, const unsigned char* s
     unsigned from = 0;       // the first byte of the chunk not taken yet
     for (;;) {
       const auto next = static_cast<unsigned>(__builtin_ctz(special));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(line->record + line->written),
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(state.record + state.written),
                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + from)));
-      line->written = static_cast<uint16_t>(line->written + (next - from) * kept);
+      state.written = static_cast<uint16_t>(state.written + (next - from) * kept);
       if (next == limit) break;
       const unsigned bit = 1u << next;
-      if ((line_feed_bits & bit) != 0) return at + next + 1;
+      if ((line_feed_bits & bit) != 0) {
+        after = at + next + 1;
+        break;
+      }
       if ((tab_bits & bit) != 0) {
-        TakeTab(line);
-        kept = line->tabs != kDeclaredLengthField;
+        TakeTab(&state);
+        kept = state.tabs != kDeclaredLengthField;
       } else if ((nul_bits & bit) != 0) {
-        line->record[line->written] = '\0';
-        line->written = static_cast<uint16_t>(line->written + kept);
-        line->nul_kept = line->nul_kept || kept != 0;
+        state.record[state.written] = '\0';
+        state.written = static_cast<uint16_t>(state.written + kept);
+        state.nul_kept = state.nul_kept || kept != 0;
       }  // a carriage return is dropped
       from = next + 1;
       special &= special - 1;
@@ -152,10 +155,11 @@ const unsigned char* ScanLine(const unsigned char* start, const unsigned char* s
     at += limit;
   }
 #endif
-  while (at < stop) {
-    if (!TakeSpecial(*at++, line, &kept)) return at;
+  while (after == nullptr && at < stop) {
+    if (!TakeSpecial(*at++, &state, &kept)) after = at;
   }
-  return nullptr;
+  *line = state;
+  return after;
 }
 
 // Both sides give the outcome of requesting the characters one by one: at
@@ -171,12 +175,11 @@ uint16_t ReadFileSideLine(platform::Stream* stream, char* record, uint16_t* leng
   uint16_t count = 0;
   uint16_t result = ReadFileLine(stream, bytes, kMaxLineLength + 1, &count);
   if (result != TAB_OK) return result;
-  char scratch[kScratchRecordSize];
-  LineState line{scratch, fields};
+  LineState line{record, fields};
   const unsigned char* after =
       ScanLine(bytes, bytes + (count < kMaxLineLength ? count : kMaxLineLength), bytes + sizeof bytes, &line);
   if (after == nullptr) return TAB_ERR_LINE_TOO_LONG;
-  return EndLine(&line, static_cast<uint16_t>(after - bytes), record, length, digest_byte_count);
+  return EndLine(&line, static_cast<uint16_t>(after - bytes), length, digest_byte_count);
 }
 
 // The side of a text in memory.
@@ -185,12 +188,11 @@ uint16_t ReadTextLine(CharSource* source, char* record, uint16_t* length,
   const unsigned char* const start = source->text + source->position;
   const unsigned char* const end = source->text + source->text_length;
   const unsigned char* const stop = end - start > kMaxLineLength ? start + kMaxLineLength : end;
-  char scratch[kScratchRecordSize];
-  LineState line{scratch, fields};
+  LineState line{record, fields};
   const unsigned char* after = ScanLine(start, stop, end, &line);
   if (after != nullptr) {
     source->position = static_cast<std::size_t>(after - source->text);
-    return EndLine(&line, static_cast<uint16_t>(after - start), record, length, digest_byte_count);
+    return EndLine(&line, static_cast<uint16_t>(after - start), length, digest_byte_count);
   }
   if (stop == end) {
     source->position = source->text_length;  // an unfinished last line is dropped

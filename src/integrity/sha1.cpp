@@ -27,7 +27,16 @@ constexpr uint16_t kMaxTextLength = sizeof(Sha1Text::text) - 1;
 void CopyText(const char* text, Sha1Text* scratch) {
   const void* end = std::memchr(text, '\0', kMaxTextLength);
   auto length = static_cast<uint16_t>(end != nullptr ? static_cast<const char*>(end) - text : kMaxTextLength);
-  std::memcpy(scratch->text, text, length);
+  uint16_t i = 0;
+#if defined(__SSE2__)
+  // In stores of the width that the conversion loads again right after, so
+  // that each load finds its bytes in one store still on its way to memory.
+  for (; i + 16 <= length; i += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(scratch->text + i),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
+  }
+#endif
+  std::memcpy(scratch->text + i, text + i, length - i);
   scratch->text[length] = '\0';
   scratch->length = length;
 }

@@ -23,7 +23,10 @@ std::FILE* File(Stream* stream) { return reinterpret_cast<std::FILE*>(stream); }
 
 int ReadStreamByte(Stream* stream) { return KORTAB_GET_BYTE(File(stream)); }
 
-std::size_t ReadStreamBytesTo(Stream* stream, unsigned char* buffer, std::size_t count, unsigned char stop) {
+// The buffer never overlaps the stream's own record, which lets the compiler
+// keep the stream's buffer position in a register between bytes.
+std::size_t ReadStreamBytesTo(Stream* stream, unsigned char* __restrict buffer, std::size_t count,
+                              unsigned char stop) {
   std::FILE* file = File(stream);
   std::size_t read = 0;
   while (read < count) {
