@@ -74,7 +74,12 @@ uint16_t TakeRowNode(DictionaryStore* store, RowNode** row) {
 // Whether a record whose table field has `name_length` bytes joins the last table.
 bool CountsWithCurrentTable(const DictionaryStore* store, const char* table_name, uint16_t name_length) {
   if (store->table_count == 0 || name_length != store->current_name_length) return false;
-  return std::memcmp(store->directory[store->table_count - 1].name, table_name, name_length) == 0;
+  // Inline: names are a few bytes long, shorter than a call to memcmp costs.
+  const char* current = store->directory[store->table_count - 1].name;
+  for (uint16_t i = 0; i < name_length; ++i) {
+    if (current[i] != table_name[i]) return false;
+  }
+  return true;
 }
 
 // --- The index of table names ---

@@ -155,11 +155,24 @@ void Sha1Update(Sha1Context* context, Sha1Block* block) {
     for (uint32_t i = count + 1; i < kBlockSize; ++i) block->data[i] = 0;
   }
 
+#if defined(__SSE2__)
+  // Four words a store, as wide as the loads of the SHA extensions' transform
+  // that follows, which then find each its bytes in one store.
+  const __m128i low_byte = _mm_set1_epi32(0x000000FF);
+  for (int k = 0; k < 16; k += 4) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block->data + 4 * k));
+    const __m128i swapped = _mm_or_si128(
+        _mm_or_si128(_mm_slli_epi32(x, 24), _mm_slli_epi32(_mm_and_si128(x, _mm_slli_epi32(low_byte, 8)), 8)),
+        _mm_or_si128(_mm_and_si128(_mm_srli_epi32(x, 8), _mm_slli_epi32(low_byte, 8)), _mm_srli_epi32(x, 24)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(context->words + k), swapped);
+  }
+#else
   for (int k = 0; k < 16; ++k) {
     const unsigned char* bytes = block->data + 4 * k;
     context->words[k] = (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) |
                         (uint32_t{bytes[2]} << 8) | uint32_t{bytes[3]};
   }
+#endif
 
   if (count == kBlockSize) Sha1Transform(context);
 }
