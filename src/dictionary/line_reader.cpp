@@ -114,9 +114,10 @@ const unsigned char* ScanLine(const unsigned char* start, const unsigned char* s
   const __m128i nuls = _mm_setzero_si128();
   // A run is stored with a 16-byte load from anywhere in the chunk: 32 bytes
   // must be readable.
-  // The record has room for a 16-byte store while its caller's 521 bytes
-  // reach past it; a longer line ends one character at a time.
-  while (after == nullptr && at < stop && readable - at >= 32 && state.written + 16 <= kLineRecordSize) {
+  // A chunk's 16 characters move the record's end by 16 at most, and each
+  // store there writes 16 bytes: the caller's 521 bytes must reach 32 past
+  // the end. A longer line ends one character at a time.
+  while (after == nullptr && at < stop && readable - at >= 32 && state.written + 32 <= kLineRecordSize) {
     const auto left = static_cast<std::size_t>(stop - at);
     const unsigned limit = left < 16 ? static_cast<unsigned>(left) : 16u;
     const unsigned looked_at = (1u << limit) - 1;  // nothing from `stop` on is looked at
