@@ -1,6 +1,7 @@
 # Fails unless the shipped library shows client programs exactly the exports of
 # the export list, and, on Windows, needs nothing but system DLLs at load time.
-#   cmake -DLIBRARY=kortab.dll -DOBJDUMP=x86_64-w64-mingw32-objdump -DDEF=kortab.def -P check_exports.cmake
+#   cmake -DLIBRARY=kortab.dll -DOBJDUMP=x86_64-w64-mingw32-objdump -DDEF=kortab.def
+#         [-DFORMAT=pei-x86-64] -P check_exports.cmake
 #   cmake -DLIBRARY=libkortab.so -DNM=nm -DDEF=kortab.def -P check_exports.cmake
 cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/export_list.cmake")
@@ -32,6 +33,11 @@ if(OBJDUMP)
   string(REPLACE "[" "<" dump "${dump}")
   string(REPLACE "]" ">" dump "${dump}")
   string(REPLACE "\n" ";" lines "${dump}")
+
+  # The architecture the build promises (pei-i386 for 32-bit x86).
+  if(FORMAT AND NOT dump MATCHES "file format ${FORMAT}\n")
+    list(APPEND failures "is not of the format ${FORMAT}")
+  endif()
 
   set(base "")
   set(section "")
@@ -90,7 +96,10 @@ if(OBJDUMP)
     list(APPEND expected_named "${ordinal} ${name}")
   endforeach()
   foreach(entry IN LISTS named)
-    if(NOT entry IN_LIST expected_named)
+    # 32-bit callers ask for the plain names: a stdcall suffix must never show.
+    if(entry MATCHES "@[0-9]+$")
+      list(APPEND failures "export '${entry}' carries a stdcall decoration")
+    elseif(NOT entry IN_LIST expected_named)
       list(APPEND failures "unexpected export '${entry}'")
     endif()
   endforeach()

@@ -35,16 +35,28 @@ function(kortab_version_resource target original_name file_type description)
   target_sources(${target} PRIVATE "${rc}")
 endfunction()
 
-# kortab_windows_package(SYSTEM_NAME MACHINE DEF): what the ZIP of a Windows
-# build holds beyond the library's own files: kortab.lib, the import library
-# that MSVC links, made from the export list DEF for MACHINE (dlltool's -m),
-# and DEF itself as lib/kortab.def. The ZIP is kortab-VERSION-SYSTEM_NAME.zip.
+# kortab_windows_package(SYSTEM_NAME MACHINE DEF [IMPORT_LIST LIST KILL_AT]):
+# what the ZIP of a Windows build holds beyond the library's own files:
+# kortab.lib, the import library that MSVC links, made from the export list DEF
+# for MACHINE (dlltool's -m), and DEF itself as lib/kortab.def. IMPORT_LIST,
+# when given, is the list that kortab.lib is made from instead, and KILL_AT
+# has dlltool take the stdcall decoration off its names for the DLL's side.
+# The ZIP is kortab-VERSION-SYSTEM_NAME.zip.
 function(kortab_windows_package system_name machine def)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "KILL_AT" "IMPORT_LIST" "")
+  set(import_list "${def}")
+  if(arg_IMPORT_LIST)
+    set(import_list "${arg_IMPORT_LIST}")
+  endif()
+  set(kill_at "")
+  if(arg_KILL_AT)
+    set(kill_at -k)
+  endif()
   find_program(KORTAB_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 "${CMAKE_DLLTOOL}" REQUIRED)
   set(import_library "${PROJECT_BINARY_DIR}/kortab.lib")
   add_custom_command(OUTPUT "${import_library}"
-    COMMAND "${KORTAB_DLLTOOL}" -m "${machine}" -d "${def}" -l "${import_library}"
-    DEPENDS "${def}"
+    COMMAND "${KORTAB_DLLTOOL}" -m "${machine}" ${kill_at} -d "${import_list}" -l "${import_library}"
+    DEPENDS "${import_list}" kortab
     COMMENT "Making kortab.lib, the MSVC import library, from the export list"
     VERBATIM)
   add_custom_target(kortab_msvc_import_library ALL DEPENDS "${import_library}")
@@ -56,11 +68,22 @@ endfunction()
 
 if(WIN32)
   enable_language(RC)
-  kortab_version_resource(kortab kortab.dll VFT_DLL "${PROJECT_DESCRIPTION}")
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(architecture "")
+  else()
+    # The 32-bit binaries say so in their properties.
+    set(architecture " (32-bit x86)")
+  endif()
+  kortab_version_resource(kortab kortab.dll VFT_DLL "${PROJECT_DESCRIPTION}${architecture}")
   kortab_version_resource(kortab_cli kortab.exe VFT_APP
-    "The dictionary's tables from the command line")
+    "The dictionary's tables from the command line${architecture}")
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     kortab_windows_package(win64 i386:x86-64 "${KORTAB_DEF}")
+  else()
+    # kortab.lib from the decorated list, as the DLL's own import library is;
+    # the ZIP's kortab.def is the list for MSVC's lib /def.
+    kortab_windows_package(win32 i386 "${KORTAB_X86_MSVC_DEF}"
+      IMPORT_LIST "${KORTAB_X86_DEF}" KILL_AT)
   endif()
 else()
   if(NOT KORTAB_SYSTEM_BUILD)
@@ -157,8 +180,8 @@ else()
   endif()
 endif()
 
-# The archives: kortab-VERSION-win64.zip from the 64-bit cross build,
-# kortab-VERSION-Linux.tar.gz from a Linux build.
+# The archives: kortab-VERSION-win64.zip and kortab-VERSION-win32.zip from the
+# 64-bit and 32-bit cross builds, kortab-VERSION-Linux.tar.gz from a Linux build.
 set(CPACK_PACKAGE_NAME kortab)
 set(CPACK_PACKAGE_VENDOR "The kortab developers")
 set(CPACK_PACKAGE_CONTACT "The kortab developers")

@@ -1,31 +1,42 @@
 #!/usr/bin/env bash
 # Boots or stops the Wine prefix that the Windows tests share.
-#   wine-prefix.sh start PREFIX   create/boot the prefix and keep its server running
-#   wine-prefix.sh stop PREFIX    end the server and every Wine process of the prefix
+#   wine-prefix.sh start PREFIX [win32|win64]   create/boot the prefix and keep its server running
+#   wine-prefix.sh stop PREFIX                  end the server and every Wine process of the prefix
+# A win64 prefix (the default) runs x64 programs and, as 64-bit Windows does,
+# 32-bit ones; a win32 prefix is a 32-bit Windows, which only 32-bit Wine boots.
 # Wine's background processes inherit the pipes of whoever starts them, so they
 # are started here with every stream on /dev/null, and the tests that follow
 # attach to the running server instead of starting their own.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/wine-loader.sh"
 action=$1
 export WINEPREFIX=$2
 case "$WINEPREFIX" in /*) ;; *) WINEPREFIX=$PWD/$WINEPREFIX ;; esac
+export WINEARCH=${3:-win64}
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 bin=/usr/lib/wine
 [ -x "$bin/wineserver" ] || bin=$(dirname "$(command -v wineserver)")
 case "$action" in
   start)
+    wine=$(wine_loader "$WINEARCH") || { echo "wine-prefix: no Wine loader for $WINEARCH" >&2; exit 1; }
+    # A prefix of the other architecture would not boot, and the programs that
+    # follow would start servers of their own on the tests' pipes.
+    if [ -f "$WINEPREFIX/system.reg" ] && ! grep -q "^#arch=$WINEARCH\$" "$WINEPREFIX/system.reg"; then
+      echo "wine-prefix: $WINEPREFIX is not a $WINEARCH prefix; remove it to have it made again" >&2
+      exit 1
+    fi
     mkdir -p "$WINEPREFIX"
     # A server left over from an interrupted run would refuse a second -p.
     "$bin/wineserver" -k </dev/null >/dev/null 2>&1 || true
     "$bin/wineserver" -p </dev/null >/dev/null 2>&1
-    "$bin/wine64" wineboot -i </dev/null >/dev/null 2>&1 || true
+    "$wine" wineboot -i </dev/null >/dev/null 2>&1 || true
     ;;
   stop)
     "$bin/wineserver" -k </dev/null >/dev/null 2>&1 || true
     ;;
   *)
-    echo "usage: wine-prefix.sh start|stop PREFIX" >&2
+    echo "usage: wine-prefix.sh start PREFIX [win32|win64] | stop PREFIX" >&2
     exit 2
     ;;
 esac

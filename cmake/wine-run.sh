@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine with the build's own prefix.
 #   KORTAB_WINEPREFIX  the prefix (default: a wine-prefix folder beside the program's build tree)
+# The loader follows the program's architecture: wine for 32-bit x86 programs
+# (a 32-bit prefix runs nothing else), wine64 for x64 ones.
 set -euo pipefail
-wine=""
-for candidate in /usr/lib/wine/wine64 "$(command -v wine64 || true)" "$(command -v wine || true)"; do
-  if [ -n "$candidate" ] && [ -x "$candidate" ]; then wine=$candidate; break; fi
-done
-if [ -z "$wine" ]; then
-  echo "wine-run: no Wine found (install wine64)" >&2
+source "$(dirname "${BASH_SOURCE[0]}")/wine-loader.sh"
+wine=$(wine_loader "$(pe_architecture "${1:-}")") || {
+  echo "wine-run: no Wine loader for ${1:-the program} (install wine64, and wine32:i386 for 32-bit programs)" >&2
   exit 127
-fi
+}
 export WINEPREFIX="${KORTAB_WINEPREFIX:-${WINEPREFIX:-$PWD/wine-prefix}}"
 export WINEDEBUG="${WINEDEBUG:--all,err+module}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"

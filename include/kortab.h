@@ -40,6 +40,9 @@
 extern "C" {
 #endif
 
+/* The standard calling convention of Windows. On 32-bit x86 each function pops
+   its own arguments, and the DLL exports the plain names (no @N), at the ordinals
+   given below, whatever the compiler makes of them. */
 #if defined(_WIN32)
 #define KORTAB_CALL __stdcall
 #else

@@ -75,8 +75,32 @@ grep -qF "$(printf '30\t3\t\tZone B  ')" small.txt || fail "export: trailing spa
 grep -qF Checksum builtin.txt && fail "export: the source holds a Checksum row"
 grep -qaF "$(printf 'G05\tDa\t\t\t10\tAssistant \r')" builtin.built || fail "build: Assistant lost its space"
 run export undefined.kor
-expect_err "undefined.kor:250: warning: byte 0x81, which Windows-1252 leaves undefined, is written as U+0081" \
+expect_err "undefined.kor:250: warning: byte 0x81, which Windows-1252 leaves undefined [undefined-byte]" \
   "export of an undefined byte"
+expect_err "written as the C1 controls of the same value (U+0081 for 0x81)" "export of an undefined byte"
+# What the source cannot hold is said as check says it.
+{ cat builtin.kor; printf 'G05\tZ\t\t\t1\tz'; } >unfinished.kor
+run export unfinished.kor
+expect_rc 0 "export of an unfinished last line"
+expect_err "unfinished.kor:735: warning: " "export of an unfinished last line"
+expect_err "[unterminated-line]" "export of an unfinished last line"
+
+# Neither writes over the file it reads; the file stays as it was.
+cp builtin.kor same.kor
+run export same.kor -o same.kor
+expect_rc 2 "export onto its own file"
+expect_same same.kor builtin.kor "export onto its own file"
+cp builtin.txt same.txt
+run build same.txt -o same.txt
+expect_rc 2 "build onto its own source"
+expect_same same.txt builtin.txt "build onto its own source"
+
+# Names outside ASCII, which Windows opens through its wide file API.
+run export builtin.kor -o "dictionnaire-$(printf '\xc3\xa9t\xc3\xa9').txt"
+expect_rc 0 "export to a name with accents"
+run build "dictionnaire-$(printf '\xc3\xa9t\xc3\xa9').txt" -o "$(printf '\xc3\xa9t\xc3\xa9').kor"
+expect_rc 0 "build from and to names with accents"
+expect_same "$(printf '\xc3\xa9t\xc3\xa9').kor" builtin.kor "build from and to names with accents"
 
 # A file with LF line ends comes back with CR LF, the same content.
 tr -d '\r' <builtin.kor | head -n -1 >lf.kor

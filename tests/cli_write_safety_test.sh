@@ -2,8 +2,8 @@
 # seal and build replace their file safely: through a temporary file that no
 # planted name is written through, keeping the mode, owner and group, refusing
 # a read-only file or one with other hard links unless --force, and replacing
-# what a symbolic link points at. Run as root, as CI runs; owners, groups and
-# hard links are POSIX matters and are skipped for Windows.
+# what a symbolic link points at. Run as root, as CI runs; owners and groups
+# are POSIX matters and are skipped for Windows.
 #   cli_write_safety_test.sh WORK_FOLDER DICTIONARY posix|windows KORTAB [ARGUMENTS...]
 set -u
 
@@ -60,16 +60,31 @@ for command in seal build; do
   no_leftovers "$command read-only"
 done
 
-# A symbolic link keeps pointing at its file, which is what is replaced.
-if posix; then
-  mkdir -p real
-  cp unsealed.kor real/target.kor
-  ln -s real/target.kor link.kor
-  run seal link.kor
-  expect_rc 0 "seal through a link"
-  [ "$(readlink link.kor)" = real/target.kor ] || fail "seal through a link: the link changed"
-  expect_sealed real/target.kor "seal through a link"
-fi
+# A symbolic link keeps pointing at its file, which is what is replaced (Wine
+# sees the host's links).
+mkdir -p real
+cp unsealed.kor real/target.kor
+ln -s real/target.kor link.kor
+run seal link.kor
+expect_rc 0 "seal through a link"
+[ "$(readlink link.kor)" = real/target.kor ] || fail "seal through a link: the link changed"
+expect_sealed real/target.kor "seal through a link"
+
+# A hard link is refused, both names untouched; --force replaces this name only.
+for command in seal build; do
+  cp unsealed.kor linked.kor
+  ln -f linked.kor other-name.kor
+  if [ $command = seal ]; then run seal linked.kor; else run build source.txt -o linked.kor; fi
+  expect_rc 1 "$command hard link"
+  expect_err "2 hard links" "$command hard link"
+  expect_same linked.kor unsealed.kor "$command hard link"
+  expect_same other-name.kor unsealed.kor "$command hard link, the other name"
+  if [ $command = seal ]; then run seal linked.kor --force; else run build --force source.txt -o linked.kor; fi
+  expect_rc 0 "$command --force hard link"
+  expect_sealed linked.kor "$command --force hard link"
+  expect_same other-name.kor unsealed.kor "$command --force hard link, the other name"
+  rm -f linked.kor other-name.kor
+done
 
 if posix && [ "$(id -u)" -eq 0 ]; then
   # Owner, group and mode kept: nobody:nogroup 0640 stays so.
@@ -82,22 +97,6 @@ if posix && [ "$(id -u)" -eq 0 ]; then
     expect_sealed owned.kor "$command owned"
     [ "$(stat -c %U:%G:%a owned.kor)" = nobody:nogroup:640 ] ||
       fail "$command owned: now $(stat -c %U:%G:%a owned.kor)"
-  done
-
-  # A hard link is refused, both names untouched; --force replaces this name only.
-  for command in seal build; do
-    cp unsealed.kor linked.kor
-    ln -f linked.kor other-name.kor
-    if [ $command = seal ]; then run seal linked.kor; else run build source.txt -o linked.kor; fi
-    expect_rc 1 "$command hard link"
-    expect_err "2 hard links" "$command hard link"
-    expect_same linked.kor unsealed.kor "$command hard link"
-    expect_same other-name.kor unsealed.kor "$command hard link, the other name"
-    if [ $command = seal ]; then run seal linked.kor --force; else run build --force source.txt -o linked.kor; fi
-    expect_rc 0 "$command --force hard link"
-    expect_sealed linked.kor "$command --force hard link"
-    expect_same other-name.kor unsealed.kor "$command --force hard link, the other name"
-    rm -f linked.kor other-name.kor
   done
 
   # An owner that cannot be kept: a user who may write the file and its folder

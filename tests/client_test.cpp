@@ -27,7 +27,9 @@ TEST(ClientTableWalk, AListOf65535TablesEndsAtItsLastRow) {
   ASSERT_EQ(kortab::StartStore(dictionary.store), TAB_OK);
   Add(dictionary.store, Record("NOM_TABLE", "NOM_TABLE", "Noms des tables"));
   for (int row = 2; row <= 65535; ++row) {
-    Add(dictionary.store, Record("NOM_TABLE", "T" + std::to_string(row), "t"));
+    std::string code = "T";
+    code += std::to_string(row);
+    Add(dictionary.store, Record("NOM_TABLE", code, "t"));
   }
 
   uint32_t rows = 0;

@@ -167,7 +167,9 @@ TEST_P(WindowsFolder, IsTheLastResort) {
   EXPECT_FALSE(trace.events[1].found);
   EXPECT_EQ(trace.events[2].step, SearchStep::kWindowsFolder);
   EXPECT_EQ(trace.events[2].found, c.file.has_value());
-  if (c.file) EXPECT_EQ(std::string(trace.events[3].text), *c.file);
+  if (c.file) {
+    EXPECT_EQ(std::string(trace.events[3].text), *c.file);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -236,7 +238,9 @@ TEST_P(TextLimits, AreKeptExactly) {
   ASSERT_GT(trace.count, 0);
   const SearchEvent& last = trace.events[trace.count - 1];
   EXPECT_EQ(last.step, located ? SearchStep::kFileName : SearchStep::kTooLong);
-  if (located) EXPECT_EQ(std::string(last.text), *located);
+  if (located) {
+    EXPECT_EQ(std::string(last.text), *located);
+  }
 
   // A refused name opens nothing.
   test_support::StartFresh();

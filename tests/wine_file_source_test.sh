@@ -4,19 +4,21 @@
 # prefix of this test's own and runs the client's "version" command, whose
 # status line says which source answered and whose version line names the
 # file that was loaded.
-#   wine_file_source_test.sh BUILD_DIR SOURCE_DIR
-# BUILD_DIR holds kortab.exe, kortab.dll and kortab_no_handle_probe.exe.
+#   wine_file_source_test.sh BUILD_DIR SOURCE_DIR [win32|win64]
+# BUILD_DIR holds kortab.exe, kortab.dll and kortab_no_handle_probe.exe; the
+# prefix is a 64-bit Windows unless win32 is named.
 set -uo pipefail
 build=$1
 source=$2
-prefix="$build/wine-filesource-prefix"
-work="$build/wine-filesource-work"
+arch=${3:-win64}
+prefix="$build/wine-filesource-$arch"
+work="$build/wine-filesource-$arch-work"
 common="$prefix/drive_c/ProgramData"
 windows="$prefix/drive_c/windows"
 coffre="$common/velmora/qem/coffre"
 export KORTAB_WINEPREFIX="$prefix"
 
-"$source/cmake/wine-prefix.sh" start "$prefix" || { echo "FAIL: the Wine prefix did not boot"; exit 1; }
+"$source/cmake/wine-prefix.sh" start "$prefix" "$arch" || { echo "FAIL: the Wine prefix did not boot"; exit 1; }
 trap '"$source/cmake/wine-prefix.sh" stop "$prefix"' EXIT
 rm -rf "$work" && mkdir -p "$work"
 

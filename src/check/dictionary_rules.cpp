@@ -169,7 +169,10 @@ void CheckBytes(const unsigned char* text, const Line& line, Collector* out) {
       if (length > 0) {
         utf8 = true;
         std::string sequence;
-        for (std::size_t k = 0; k < length; ++k) sequence += (k ? " " : "") + Hex(bytes[i + k]);
+        for (std::size_t k = 0; k < length; ++k) {
+          if (k > 0) sequence += ' ';
+          sequence += Hex(bytes[i + k]);
+        }
         out->Add(line.number, "not-windows-1252",
                  "bytes " + sequence + " read as UTF-8; the library serves them as Windows-1252 " +
                      Shown(std::string(bytes + i, bytes + i + length)) +

@@ -1,19 +1,31 @@
 # Builds tests/consumer/consumer_msvc.c as an MSVC user does, against the
 # unpacked ZIP: compiled by clang-cl in MSVC mode with no system headers,
 # linked by lld-link against lib/kortab.lib and nothing of MinGW's, then run
-# beside bin/kortab.dll. Run with cmake -P:
-#   TREE           the unpacked ZIP (kortab-VERSION-win64)
+# beside bin/kortab.dll. It is linked and run a second time against the import
+# library that lib /def makes from the ZIP's lib/kortab.def (lld-link /def with
+# no objects, which does what lib /def does). Run with cmake -P:
+#   TREE           the unpacked ZIP (kortab-VERSION-win64 or -win32)
 #   WORK_DIR CONSUMER_DIR
 #   CLANG_CL LLD_LINK DLLTOOL
-#   MACHINE        x64 (lld-link's /machine)
+#   MACHINE        x64 or x86 (lld-link's /machine)
 #   EMULATOR       runs a Windows program (Wine)
 cmake_minimum_required(VERSION 3.21)
 
 include("${CMAKE_CURRENT_LIST_DIR}/run_step.cmake")
 
+# The three KERNEL32 functions the consumer calls, as an import library of
+# their own: there is no Windows SDK here. On x86 their names carry the
+# stdcall decoration that the consumer's references have.
 if(MACHINE STREQUAL "x64")
   set(target x86_64-pc-windows-msvc)
   set(dlltool_machine i386:x86-64)
+  set(kernel32_exports GetStdHandle WriteFile ExitProcess)
+  set(kill_at "")
+elseif(MACHINE STREQUAL "x86")
+  set(target i686-pc-windows-msvc)
+  set(dlltool_machine i386)
+  set(kernel32_exports GetStdHandle@4 WriteFile@20 ExitProcess@4)
+  set(kill_at -k)
 else()
   message(FATAL_ERROR "msvc_consumer_test: no MSVC target for machine '${MACHINE}'")
 endif()
@@ -21,22 +33,20 @@ endif()
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 
-# The three KERNEL32 functions the consumer calls, as an import library of
-# their own: there is no Windows SDK here.
-file(WRITE "${WORK_DIR}/kernel32.def"
-  "LIBRARY KERNEL32.dll\nEXPORTS\n    GetStdHandle\n    WriteFile\n    ExitProcess\n")
-run("making kernel32.lib" "${DLLTOOL}" -m ${dlltool_machine} -d "${WORK_DIR}/kernel32.def"
-    -l "${WORK_DIR}/kernel32.lib")
+list(JOIN kernel32_exports "\n    " kernel32_lines)
+file(WRITE "${WORK_DIR}/kernel32.def" "LIBRARY KERNEL32.dll\nEXPORTS\n    ${kernel32_lines}\n")
+run("making kernel32.lib" "${DLLTOOL}" -m ${dlltool_machine} ${kill_at}
+    -d "${WORK_DIR}/kernel32.def" -l "${WORK_DIR}/kernel32.lib")
 
 # /X: no standard include folders, so only kortab.h and the compiler's own
 # headers (stdint.h) are seen.
 run("compiling the consumer with clang-cl" "${CLANG_CL}" --target=${target} /nologo /c /X
     /W4 /WX /GS- /O2 "/I${TREE}/include" "/Fo${WORK_DIR}/consumer_msvc.obj"
     -- "${CONSUMER_DIR}/consumer_msvc.c")
-run("linking the consumer with lld-link" "${LLD_LINK}" /nologo /machine:${MACHINE}
-    /subsystem:console /entry:Start /nodefaultlib "${WORK_DIR}/consumer_msvc.obj"
-    "${TREE}/lib/kortab.lib" "${WORK_DIR}/kernel32.lib" "/out:${WORK_DIR}/consumer_msvc.exe")
-file(COPY "${TREE}/bin/kortab.dll" DESTINATION "${WORK_DIR}")
+# lib /def:kortab.def /machine:MACHINE, as the README tells an MSVC user.
+file(MAKE_DIRECTORY "${WORK_DIR}/from_def")
+run("making an import library from lib/kortab.def" "${LLD_LINK}" /nologo /machine:${MACHINE}
+    "/def:${TREE}/lib/kortab.def" "/out:${WORK_DIR}/from_def/kortab.dll")
 
 string(CONCAT expected
   "msvc: Version : 01.07 - 06/11/2001, 29 tables\n"
@@ -44,4 +54,11 @@ string(CONCAT expected
   "msvc: G05 Da = Assistant \n"
   "msvc: G01 row 2 = 02 Carte de professionnel en formation\n"
   "msvc: converted Carte\n")
-expect_output("${expected}" "${WORK_DIR}/consumer_msvc.exe")
+
+foreach(import_library "${TREE}/lib/kortab.lib" "${WORK_DIR}/from_def/kortab.lib")
+  run("linking the consumer against ${import_library}" "${LLD_LINK}" /nologo /machine:${MACHINE}
+      /subsystem:console /entry:Start /nodefaultlib "${WORK_DIR}/consumer_msvc.obj"
+      "${import_library}" "${WORK_DIR}/kernel32.lib" "/out:${WORK_DIR}/consumer_msvc.exe")
+  file(COPY "${TREE}/bin/kortab.dll" DESTINATION "${WORK_DIR}")
+  expect_output("${expected}" "${WORK_DIR}/consumer_msvc.exe")
+endforeach()

@@ -37,6 +37,11 @@ if(WINDOWS)
   set(tree "${unpacked}/${top}")
   set(license "${tree}/LICENSE")
 
+  # The 32-bit binaries name their architecture in their description.
+  set(description_end "")
+  if(WINDOWS_SYSTEM_NAME STREQUAL "win32")
+    set(description_end " \\(32-bit x86\\)")
+  endif()
   foreach(binary kortab.dll kortab.exe)
     expect_stripped("${tree}/bin/${binary}")
     # windres reads the resource back out of the binary as resource-script text.
@@ -51,7 +56,7 @@ if(WINDOWS)
       "VALUE \"ProductVersion\", \"${version_pattern}\""
       "VALUE \"OriginalFilename\", \"${name_pattern}\""
       "VALUE \"ProductName\", \"kortab\""
-      "VALUE \"FileDescription\", \"[^\"]+\""
+      "VALUE \"FileDescription\", \"[^\"]+${description_end}\""
       "VALUE \"LegalCopyright\", \"Copyright \\(c\\) 2026 The kortab developers\"")
   endforeach()
 else()

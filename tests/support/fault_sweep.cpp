@@ -41,7 +41,9 @@ std::vector<IoFault> VerifiedLoadIoFaults() {
       {"the loader's close", [] { fake::FailClose(2); }, TAB_OK},
   };
   for (int k = 1; k <= 3; ++k) {
-    faults.push_back({"block read " + std::to_string(k), [k] { fake::FailBlockRead(k); }, TAB_ERR_READ});
+    std::string name = "block read ";
+    name += std::to_string(k);
+    faults.push_back({name, [k] { fake::FailBlockRead(k); }, TAB_ERR_READ});
   }
   return faults;
 }

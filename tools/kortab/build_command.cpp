@@ -16,6 +16,7 @@
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
 #include "kortab/refusal.h"
+#include "kortab/system.h"
 
 namespace kortab_cli {
 
@@ -77,6 +78,10 @@ int Build(const BuildOptions& options) {
   if (!ReadFileBytes(options.source, &text, &why)) {
     Diagnose(why);
     return kExitFailure;
+  }
+  if (system::SameFile(options.source, options.output)) {
+    Diagnose(options.output + " is " + options.source + " itself; build writes the dictionary file elsewhere");
+    return kExitUsage;
   }
   std::vector<kortab::DictionaryRow> rows;
   kortab::SourceError error;

@@ -7,12 +7,13 @@
 
 #include "check/dictionary_rows.h"
 #include "check/dictionary_source.h"
-#include "check/windows_1252.h"
 #include "dictionary/text_format.h"
 #include "kortab.h"
 #include "kortab/command_line.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
+#include "kortab/refusal.h"
+#include "kortab/system.h"
 
 namespace kortab_cli {
 
@@ -42,23 +43,28 @@ std::string ReadFault(const kortab::DictionaryText& text) {
   return "the library cannot read it";
 }
 
-// Says on standard error what the source holds differently from the file.
-void NoteWhatChanges(const std::string& path, const std::vector<kortab::DictionaryRow>& rows) {
+// Says on standard error what check warns about in the file, as check says
+// it (what the source cannot hold, a field after the label or an unfinished
+// last line, is among it), then what export itself writes differently.
+void NoteWhatChanges(const std::string& path, const std::string& bytes,
+                     const std::vector<kortab::DictionaryRow>& rows) {
+  std::vector<Finding> findings;
+  AddWarnings(bytes, &findings);
+  bool undefined = false;
+  for (const Finding& finding : findings) {
+    Annotate(FormatFinding(path, finding));
+    undefined = undefined || finding.rule == "undefined-byte";
+  }
   for (const kortab::DictionaryRow& row : rows) {
     if (row.code == kortab::kChecksumCode && &row != &rows.back()) {
       Annotate(path + ":" + std::to_string(row.line) +
                ": warning: a Checksum row in front of the last line is left out of the source; build writes "
                "the one Checksum row last");
     }
-    for (const std::string* field : {&row.table, &row.code, &row.key2, &row.key3, &row.label}) {
-      for (char byte : *field) {
-        const auto value = static_cast<unsigned char>(byte);
-        if (!kortab::IsUndefinedWindows1252(value)) continue;
-        Annotate(path + ":" + std::to_string(row.line) + ": warning: byte 0x" + kortab::CodePointText(value).substr(4) +
-                 ", which Windows-1252 leaves undefined, is written as " + kortab::CodePointText(value) +
-                 " and built back into the same byte [undefined-byte]");
-      }
-    }
+  }
+  if (undefined) {
+    Diagnose("the bytes that Windows-1252 leaves undefined are written as the C1 controls of the same value "
+             "(U+0081 for 0x81), which build turns back into the same bytes");
   }
 }
 
@@ -67,6 +73,10 @@ int Export(const GlobalOptions&, const ExportOptions& options) {
   if (!ReadFileBytes(options.file, &bytes, &why)) {
     Diagnose(why);
     return kExitFailure;
+  }
+  if (!options.output.empty() && system::SameFile(options.file, options.output)) {
+    Diagnose(options.output + " is " + options.file + " itself; export writes the source elsewhere");
+    return kExitUsage;
   }
   if (kortab::IsSourceText(bytes)) {
     Diagnose(options.file + " is a source already (its first line names the source format); kortab build " +
@@ -89,7 +99,7 @@ int Export(const GlobalOptions&, const ExportOptions& options) {
   std::vector<kortab::DictionaryRow> rows = kortab::StoredRows(text.store);
   kortab::ReleaseDictionaryText(&text);
 
-  NoteWhatChanges(options.file, rows);
+  NoteWhatChanges(options.file, bytes, rows);
   std::vector<kortab::DictionaryRow> kept;
   for (kortab::DictionaryRow& row : rows) {
     if (row.code != kortab::kChecksumCode) kept.push_back(std::move(row));

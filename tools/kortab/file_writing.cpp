@@ -19,8 +19,9 @@ WriteOutcome Outcome(system::ReplaceOutcome outcome) {
   return outcome == system::ReplaceOutcome::kRefused ? WriteOutcome::kRefused : WriteOutcome::kFailed;
 }
 
-// Writes `pieces` in turn to a replacement of `path`; `between` runs after
-// each piece but the last and may add to the next.
+// Writes `first` to a replacement of `path`, then what `then` makes once
+// `first` lies in the temporary file (when it is given), then has the
+// finished file examined and puts it in place.
 WriteOutcome Write(const std::string& path, bool force, const Examine& examine, std::string_view first,
                    const std::function<bool(const std::string& temporary, std::string* next)>& then) {
   system::Replacement replacement;

@@ -88,6 +88,28 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
 #endif
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+#ifdef _WIN32
+  BY_HANDLE_FILE_INFORMATION first, second;
+  auto identify = [](const std::string& path, BY_HANDLE_FILE_INFORMATION* information) {
+    HANDLE file = CreateFileW(ToWide(path, CP_UTF8).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool known = GetFileInformationByHandle(file, information) != 0;
+    CloseHandle(file);
+    return known;
+  };
+  return identify(a, &first) && identify(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+#else
+  struct stat first, second;
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+#endif
+}
+
 std::string WhyCannotRead(const std::string& path) {
   errno = 0;
   std::FILE* file = OpenFile(path, "rb");
@@ -203,8 +225,10 @@ ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
       return Say(message, ReplaceOutcome::kFailed, path + " is a folder, not a file");
     }
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !FinalPath(path, &replacement->target)) {
-      return Say(message, ReplaceOutcome::kFailed, "cannot follow the link " + path + ": " + LastReason());
+    // The file at the end of any link, whether or not the system marks the
+    // path as one (Wine shows a POSIX symbolic link as a plain file).
+    if (!FinalPath(replacement->target, &replacement->target)) {
+      return Say(message, ReplaceOutcome::kFailed, "cannot follow " + path + " to its file: " + LastReason());
     }
     replacement->target_exists = true;
     replacement->target_read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
@@ -356,6 +380,8 @@ ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement
     replacement->mode = static_cast<unsigned>(status.st_mode & 07777);
     replacement->owner = static_cast<unsigned>(status.st_uid);
     replacement->group = static_cast<unsigned>(status.st_gid);
+    replacement->device = static_cast<unsigned long long>(status.st_dev);
+    replacement->inode = static_cast<unsigned long long>(status.st_ino);
     // Read-only for everyone, or for the user running kortab.
     replacement->target_read_only = (status.st_mode & 0222) == 0 || access(replacement->target.c_str(), W_OK) != 0;
     if (replacement->target_read_only && !force) {
@@ -437,7 +463,20 @@ ReplaceOutcome FinishReplacement(Replacement* replacement, bool force, std::stri
   return ReplaceOutcome::kDone;
 }
 
-ReplaceOutcome CommitReplacement(Replacement* replacement, bool, std::string* message) {
+ReplaceOutcome CommitReplacement(Replacement* replacement, bool force, std::string* message) {
+  // The check of the new file takes a while; what was found at the start must
+  // still hold when the rename replaces the file.
+  struct stat status;
+  const bool exists = stat(replacement->target.c_str(), &status) == 0;
+  const bool same = exists == replacement->target_exists &&
+                    (!exists || (static_cast<unsigned long long>(status.st_dev) == replacement->device &&
+                                 static_cast<unsigned long long>(status.st_ino) == replacement->inode &&
+                                 status.st_nlink == 1));
+  if (!same && !force) {
+    return Say(message, ReplaceOutcome::kRefused,
+               replacement->target + " changed while it was being replaced (another file, or another hard "
+                                     "link); it is left as it is");
+  }
   if (rename(replacement->temporary.c_str(), replacement->target.c_str()) != 0) {
     return Say(message, ReplaceOutcome::kFailed,
                "cannot put " + replacement->temporary + " in place of " + replacement->target + ": " + Reason(errno));

@@ -32,6 +32,10 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 // opened, or it is a folder. Empty when it reads.
 std::string WhyCannotRead(const std::string& path);
 
+// Whether two paths name one existing file (through links, or as two names
+// of one file), so that a command never writes over the file it reads.
+bool SameFile(const std::string& a, const std::string& b);
+
 // A file name as the library forms it (the ANSI code page on Windows) in
 // UTF-8, as the system opens it (with slashes on POSIX systems).
 std::string LibraryPathToUtf8(const std::string& path);
@@ -51,6 +55,9 @@ struct Replacement {
   unsigned mode;
   unsigned owner;
   unsigned group;
+  // Which file it was, to find it unchanged at the rename (POSIX).
+  unsigned long long device;
+  unsigned long long inode;
 };
 
 enum class ReplaceOutcome {
@@ -75,6 +82,8 @@ ReplaceOutcome WriteReplacement(Replacement* replacement, std::string_view bytes
 ReplaceOutcome FinishReplacement(Replacement* replacement, bool force, std::string* message);
 
 // Puts the finished temporary file in the target's place in one rename.
+// kRefused when the target is no longer the file examined at the start (it
+// was replaced, created, or given another hard link meanwhile) unless `force`.
 ReplaceOutcome CommitReplacement(Replacement* replacement, bool force, std::string* message);
 
 // Removes the temporary file; the target stays as it was.

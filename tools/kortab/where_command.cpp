@@ -117,7 +117,7 @@ int Where(const GlobalOptions& options) {
   } else {
     for (const std::string& note : notes) Print("%s\n", note.c_str());
     for (std::size_t i = 0; i < places.size(); ++i) {
-      Print("%zu. %s\n", i + 1, places[i].line.c_str());
+      Print("%lu. %s\n", static_cast<unsigned long>(i + 1), places[i].line.c_str());
     }
     Print("a client started now gets: %s%s (status %u)\n", source.c_str(),
           status == TAB_OK && !places.empty() ? (" " + places.back().json.value("path", "")).c_str() : "",
