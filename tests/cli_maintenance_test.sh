@@ -79,6 +79,40 @@ run seal no_final_lf.kor
 expect_rc 0 "seal no final LF"
 expect_same no_final_lf.kor "$dictionary" "seal no final LF"
 
+# A lone CR after the last line feed is no line: seal leaves it out rather
+# than end it into a line without fields, and gives the dictionary back.
+{ head -c "$body_size" "$dictionary"; printf '\r'; } >stray_cr.kor
+run check stray_cr.kor
+expect_rc 1 "check stray CR"
+expect_out "stray_cr.kor: refused (status 18)" "check stray CR"
+expect_out "[unterminated-line]" "check stray CR"
+run seal stray_cr.kor
+expect_rc 0 "seal stray CR"
+expect_out "left out the 1 carriage return after the last line end" "seal stray CR"
+expect_same stray_cr.kor "$dictionary" "seal stray CR"
+
+# A file with no end, or a line with none: refused for what it is, promptly.
+run export /dev/zero
+expect_rc 3 "export /dev/zero"
+expect_err "kortab: cannot read /dev/zero: not a regular file" "export /dev/zero"
+run seal /dev/zero
+expect_rc 3 "seal /dev/zero"
+timeout 60 "${client[@]}" check /dev/zero >run.out 2>run.err
+rc=$?
+expect_rc 1 "check /dev/zero"
+expect_out "/dev/zero:1: error: line 1 is more than 65535 characters long" "check /dev/zero"
+
+# Out of memory, a command says so (where the client runs at all under the
+# limit: a sanitizer's shadow memory does not fit in it).
+truncate -s 60M huge.kor
+if (ulimit -v 60000 && "${client[@]}" --version) >/dev/null 2>&1; then
+  (ulimit -v 60000 && "${client[@]}" export huge.kor -o huge.txt) >run.out 2>run.err
+  rc=$?
+  expect_rc 3 "export out of memory"
+  expect_err "kortab: out of memory" "export out of memory"
+fi
+rm -f huge.kor huge.txt
+
 # Lines ended by LF alone: the new row ends the same way; an unfinished last
 # data line gets its line end and becomes a row.
 tr -d '\r' <"$dictionary" | head -n 733 >lf.kor
@@ -108,7 +142,9 @@ expect_any "[line-too-long]" "check long line"
 expect_any "long.kor: refused (status 20)" "check long line"
 run seal long.kor
 expect_rc 1 "seal long line"
-expect_any "line 3 is 522 characters long" "seal long line"
+expect_err "kortab: long.kor: not sealed, the library would still refuse it (status 20): line 3 is 522 characters long" \
+  "seal long line"
+[ -z "$out" ] || fail "seal long line: a refusal on stdout: $out"
 expect_same long.kor long.orig "seal long line"
 no_leftovers "seal long line"
 
@@ -120,7 +156,8 @@ expect_rc 1 "check early row"
 expect_any "line 2 is a Checksum row but not the last line" "check early row"
 run seal early_row.kor
 expect_rc 1 "seal early row"
-expect_any "line 2 is a Checksum row" "seal early row"
+expect_err "kortab: early_row.kor: not sealed: line 2 is a Checksum row" "seal early row"
+[ -z "$out" ] || fail "seal early row: a refusal on stdout: $out"
 expect_same early_row.kor early_row.orig "seal early row"
 
 # More than 65,535 bytes in front of the Checksum row, whose label carries the
@@ -137,7 +174,9 @@ expect_any "large.kor:$passing_line: error: too large to verify: line $passing_l
 expect_any "large.kor: refused (status 18)" "check too large"
 run seal large.kor
 expect_rc 1 "seal too large"
-expect_any "too large to verify" "seal too large"
+expect_err "kortab: large.kor: not sealed" "seal too large"
+expect_err "too large to verify" "seal too large"
+[ -z "$out" ] || fail "seal too large: a refusal on stdout: $out"
 expect_same large.kor large.orig "seal too large"
 no_leftovers "seal too large"
 
@@ -163,5 +202,8 @@ expect_rc 3 "seal missing"
 mkdir folder.kor
 run check folder.kor
 expect_rc 3 "check folder"
+run seal folder.kor
+expect_rc 3 "seal folder"
+expect_err "folder.kor: Is a directory" "seal folder"
 
 finish cli_maintenance_test

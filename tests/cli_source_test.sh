@@ -212,4 +212,13 @@ run diff builtin.kor latin1.txt
 expect_rc 3 "diff with a broken source"
 expect_err "latin1.txt:3:12: error: invalid UTF-8" "diff with a broken source"
 
+# A folder is no file to read: every command says which path failed and why.
+mkdir folder.kor
+for command in "export folder.kor" "build folder.kor -o folder.out" "diff builtin.kor folder.kor"; do
+  run $command
+  expect_rc 3 "$command"
+  expect_err "folder.kor: " "$command"
+  expect_err "kortab: cannot " "$command"
+done
+
 finish cli_source_test

@@ -148,6 +148,12 @@ TEST_F(DictionaryCheckTest, NamesTheLineAtFault) {
   EXPECT_EQ(check.line_length, 611u);
   EXPECT_TRUE(check.line_end_missing);
 
+  // Counting stops past the longest line measured: a device may never end.
+  fake::PutFile(kCheckedPath, BuiltInBody() + std::string(3 * kLongestMeasuredLine, 'a') + "\n");
+  EXPECT_EQ(CheckDictionaryFile(kCheckedPath.c_str(), &check), TAB_ERR_LINE_TOO_LONG);
+  EXPECT_EQ(check.line, 734u);
+  EXPECT_EQ(check.line_length, kLongestMeasuredLine + 1u);
+
   fake::PutFile(kCheckedPath, Seal(BuiltInBody() + "G01\tAA\r\n"));
   EXPECT_EQ(CheckDictionaryFile(kCheckedPath.c_str(), &check), TAB_ERR_READ);
   EXPECT_EQ(check.fault, CheckFault::kTooFewTabs);

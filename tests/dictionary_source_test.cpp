@@ -210,6 +210,10 @@ TEST(Compose, SealKeepsEveryLineButALastChecksumRow) {
       {"a last line ending in CR alone", lf_body + "G05\tC\t\t\t1\tz\r", lf_body + "G05\tC\t\t\t1\tz\r\n", "\n",
        SealChange::kTerminated, 3},
       {"nothing at all", "", "", "\n", SealChange::kAppended, 0},
+      // Carriage returns alone after the last line feed are no line: ended,
+      // they would be a line without fields.
+      {"a CR alone after the last line", lf_body + "\r", lf_body, "\n", SealChange::kAppended, 2},
+      {"a sealed file and CR CR", text + "\r\r", body, "\r\n", SealChange::kReplaced, 733},
   };
   for (const Case& c : cases) {
     SealBody seal;
@@ -222,6 +226,10 @@ TEST(Compose, SealKeepsEveryLineButALastChecksumRow) {
   }
 
   SealBody seal;
+  ASSERT_TRUE(ComposeSealBody(body + "\r\r\r", &seal));
+  EXPECT_EQ(seal.dropped_returns, 3u);
+  ASSERT_TRUE(ComposeSealBody(body + "G05\tC\t\t\t1\tz\r", &seal));
+  EXPECT_EQ(seal.dropped_returns, 0u);
   const std::string checksum_line = text.substr(text.size() - kChecksumLineLength);
   const std::size_t second_line = text.find('\n') + 1;
   EXPECT_FALSE(ComposeSealBody(text.substr(0, second_line) + checksum_line + text.substr(second_line), &seal));

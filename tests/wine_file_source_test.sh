@@ -84,7 +84,13 @@ scenario() {
   "$source/cmake/wine-run.sh" "$build/kortab.exe" version </dev/null \
     >"$work/$name.out" 2>"$work/$name.err"
   local rc=$?
-  if [ $rc -ne 0 ]; then fail "$name: kortab.exe exited with $rc"; cat "$work/$name.out"; return; fi
+  if [ $rc -ne 0 ]; then
+    # Wine's own complaints (a missing DLL, a server that went away) come on stderr.
+    fail "$name: kortab.exe exited with $rc"
+    cat "$work/$name.out"
+    grep -v -e '^$' "$work/$name.err" | tail -n 20
+    return
+  fi
   grep -q "^status: $status " "$work/$name.out" ||
     fail "$name: expected status $status, got '$(grep '^status:' "$work/$name.out")'"
   grep -qx "version: Version : $version" "$work/$name.out" ||

@@ -23,14 +23,15 @@ uint16_t Conclude(DictionaryCheck* check, CheckFault fault, uint16_t status) {
 
 // The line reader stops at the 522nd character, which may have been the line
 // feed itself; a reading of its own finds where the line ends, only to say how
-// long it is.
+// long it is, and stops counting past kLongestMeasuredLine. The lines in front
+// of it are at most 521 characters each, as the reader found them.
 void MeasureLine(const char* path, uint32_t line, DictionaryCheck* check) {
   check->line_length = kMaxLineLength + 1u;
   platform::Stream* stream = platform::OpenNamedStream(path, "rb");
   if (stream == nullptr) return;
   uint32_t current = 1;
   uint32_t length = 0;
-  for (;;) {
+  while (length <= kLongestMeasuredLine) {
     int value = platform::ReadStreamByte(stream);
     if (value < 0) {
       check->line_end_missing = platform::StreamAtEnd(stream);

@@ -32,12 +32,17 @@ enum class CheckFault : uint16_t {
   kOutOfMemory,         // TAB_ERR_MEMORY
 };
 
+// How far the length of a line too long is counted: no file with a longer line
+// can verify, and a device or a pipe may have no line end at all.
+constexpr uint32_t kLongestMeasuredLine = 65535;
+
 struct DictionaryCheck {
   uint16_t status;            // what a load of this file would leave as SourceStatus
   CheckFault fault;
   uint32_t line;              // the line at fault, from 1
-  uint32_t line_length;       // kLineTooLong: its characters, line end included
-  bool line_end_missing;      // kLineTooLong: the file ends inside that line
+  uint32_t line_length;       // kLineTooLong: its characters, line end included, up to
+                              // kLongestMeasuredLine + 1, which means "more than that"
+  bool line_end_missing;      // kLineTooLong: the file ends inside that line (when measured to its end)
   uint32_t lines;             // lines read as rows
   uint32_t digested_bytes;    // N: the bytes of every row whose code is not "Checksum"
   uint32_t checksum_line;     // the first Checksum row's line, 0 when none

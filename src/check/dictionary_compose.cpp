@@ -96,6 +96,13 @@ bool ComposeSealBody(std::string_view text, SealBody* seal) {
   seal->line_end = crlf ? kCrLf : "\n";
   seal->body_lines = static_cast<uint32_t>(lines.size());
 
+  // Carriage returns alone after the last line feed carry nothing the library
+  // reads; ended, they would make a line without fields, so they are dropped.
+  if (rest < text.size() && text.find_first_not_of('\r', rest) == std::string_view::npos) {
+    seal->dropped_returns = static_cast<uint32_t>(text.size() - rest);
+    text = text.substr(0, rest);
+  }
+
   if (rest < text.size()) {
     std::vector<LineSpan> last;
     std::size_t last_rest = 0;

@@ -52,10 +52,12 @@ struct SealBody {
   std::string line_end;   // the file's own: CR LF when its first line ends so, else LF
   SealChange change;
   uint32_t body_lines;    // rows in the body
+  uint32_t dropped_returns;  // carriage returns alone after the last line feed, left out
 };
 
 // What stays of `text` once sealed: every line but a last Checksum row, and a
-// line end for an unfinished last line. False with `seal->fault` when sealing
+// line end for an unfinished last line; carriage returns alone after the last
+// line feed are no line, and are left out. False with `seal->fault` when sealing
 // cannot make the text verify.
 bool ComposeSealBody(std::string_view text, SealBody* seal);
 

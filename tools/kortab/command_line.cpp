@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
 #include "kortab/output.h"
 #include "kortab/system.h"
@@ -83,7 +84,17 @@ CLI::App* AddCommand(CommandLine* line, const std::string& name, const std::stri
   CLI::App* parser = line->app.add_subcommand(name, description);
   // The global options may also follow the command's name.
   parser->fallthrough();
-  line->commands.push_back(CommandLine::Command{parser, synopsis, description, std::move(run)});
+  // A command that runs out of memory says so and fails, rather than ending
+  // the program with an exception nobody catches.
+  auto guarded = [run = std::move(run)]() {
+    try {
+      return run();
+    } catch (const std::bad_alloc&) {
+      Diagnose("out of memory");
+      return kExitFailure;
+    }
+  };
+  line->commands.push_back(CommandLine::Command{parser, synopsis, description, std::move(guarded)});
   return parser;
 }
 

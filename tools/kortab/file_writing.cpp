@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "check/dictionary_compose.h"
+#include "dictionary/store.h"
+#include "dictionary/text_format.h"
 #include "dictionary/verification.h"
 #include "kortab.h"
 #include "kortab/command_line.h"
@@ -14,6 +16,18 @@
 namespace kortab_cli {
 
 namespace {
+
+// The most bytes a file read whole may have: more than any file the library
+// can accept. In front of its first Checksum row a file that verifies has at
+// most 65,535 bytes; after it come only Checksum rows, which the digest skips
+// but the store keeps, each in at least 13 bytes ("Checksum" and the five
+// NULs) of at most 64 pool blocks of 30,720 bytes, and each at most 521
+// characters long. (A source for build holds fewer bytes still: at most three
+// UTF-8 bytes a character, for rows that fit in front of one Checksum row.)
+constexpr std::size_t kSmallestChecksumRecord = sizeof kortab::kChecksumCode - 1 + kortab::kRecordFields;
+constexpr std::size_t kLargestReadFile =
+    kortab::kMaxDigestedBytes +
+    (kortab::kMaxPoolBlocks * kortab::kPoolBlockSize / kSmallestChecksumRecord + 1) * kortab::kMaxLineLength;
 
 WriteOutcome Outcome(system::ReplaceOutcome outcome) {
   return outcome == system::ReplaceOutcome::kRefused ? WriteOutcome::kRefused : WriteOutcome::kFailed;
@@ -63,23 +77,40 @@ WriteOutcome Write(const std::string& path, bool force, const Examine& examine, 
 
 bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* why) {
   bytes->clear();
+  // A device or a pipe may never end: only a regular file is read whole.
+  std::string not_regular = system::WhyNotRegularFile(path);
+  if (!not_regular.empty()) {
+    *why = "cannot read " + path + ": " + not_regular;
+    return false;
+  }
   std::FILE* file = system::OpenFile(path, "rb");
   if (file == nullptr) {
     *why = "cannot open " + path + ": " + system::ErrorText(errno);
     return false;
   }
+  not_regular = system::WhyNotRegularFile(file);
+  if (!not_regular.empty()) {
+    std::fclose(file);
+    *why = "cannot read " + path + ": " + not_regular;
+    return false;
+  }
   char buffer[8192];
-  for (;;) {
-    std::size_t read = std::fread(buffer, 1, sizeof buffer, file);
+  std::size_t read = 0;
+  while (bytes->size() <= kLargestReadFile && (read = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
     bytes->append(buffer, read);
-    if (read < sizeof buffer) break;
   }
   const bool failed = std::ferror(file) != 0;
   const int error = errno;
   std::fclose(file);
   if (failed) {
     const std::string reason = system::WhyCannotRead(path);
-    *why = reason.empty() ? "cannot read " + path + ": " + system::ErrorText(error) : reason;
+    *why = "cannot read " + path + ": " + (reason.empty() ? system::ErrorText(error) : reason);
+    return false;
+  }
+  if (bytes->size() > kLargestReadFile) {
+    bytes->clear();
+    *why = "cannot read " + path + ": larger than " + std::to_string(kLargestReadFile) +
+           " bytes, more than any dictionary file the library could accept";
     return false;
   }
   return true;

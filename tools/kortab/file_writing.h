@@ -10,7 +10,8 @@
 
 namespace kortab_cli {
 
-// The whole file; false with the system's reason in `why`.
+// The whole of a regular file, when it is no larger than any file the
+// library could accept; false with what failed, the path and why in `why`.
 bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* why);
 
 enum class WriteOutcome {

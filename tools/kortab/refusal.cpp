@@ -65,7 +65,11 @@ std::vector<std::string> DescribeRefusal(const DictionaryCheck& check, bool raw)
   const unsigned long line = check.line;
   switch (check.fault) {
     case CheckFault::kLineTooLong:
-      if (check.line_end_missing) {
+      if (check.line_length > kortab::kLongestMeasuredLine) {
+        lines.push_back(Format("line %lu is more than %lu characters long; the library reads lines of at "
+                               "most 521 characters",
+                               line, static_cast<unsigned long>(kortab::kLongestMeasuredLine)));
+      } else if (check.line_end_missing) {
         lines.push_back(Format("line %lu is %lu characters long and has no line end; the library "
                                "reads lines of at most 521 characters",
                                line, check.line_length));
@@ -137,9 +141,8 @@ std::vector<std::string> DescribeRefusal(const DictionaryCheck& check, bool raw)
 
 void PrintRefusal(const std::string& path, const char* lead, const DictionaryCheck& check, bool raw) {
   std::vector<std::string> lines = DescribeRefusal(check, raw);
-  Print("%s: %s (status %u): %s\n", path.c_str(), lead, static_cast<unsigned>(check.status),
-        lines[0].c_str());
-  for (std::size_t i = 1; i < lines.size(); ++i) Print("  %s\n", lines[i].c_str());
+  Diagnose(path + ": " + lead + " (status " + std::to_string(check.status) + "): " + lines[0]);
+  for (std::size_t i = 1; i < lines.size(); ++i) Annotate("  " + lines[i]);
 }
 
 int ReportCannotExamine(const std::string& path, const DictionaryCheck& check) {

@@ -13,7 +13,8 @@ namespace kortab_cli {
 // The reason the library refuses the file, as lines of plain text in UTF-8.
 std::vector<std::string> DescribeRefusal(const kortab::DictionaryCheck& check, bool raw);
 
-// "PATH: LEAD (status N): reason" and the reason's further lines, on stdout.
+// "kortab: PATH: LEAD (status N): reason" and the reason's further lines, on
+// stderr: a refusal is a diagnostic, not a result.
 void PrintRefusal(const std::string& path, const char* lead, const kortab::DictionaryCheck& check,
                   bool raw);
 

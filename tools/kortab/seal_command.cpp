@@ -62,9 +62,8 @@ int Seal(const std::string& path, bool raw, bool force) {
     if (!MendedBySealing(before.fault)) {
       PrintRefusal(path, kStillRefused, before, raw);
     } else {
-      Print("%s: not sealed: too large to verify: more than 65,535 bytes would stand in front of its Checksum "
-            "row\n",
-            path.c_str());
+      Diagnose(path + ": not sealed: too large to verify: more than 65,535 bytes would stand in front of its "
+                      "Checksum row");
     }
     return kExitNotFound;
   }
@@ -72,9 +71,9 @@ int Seal(const std::string& path, bool raw, bool force) {
   kortab::SealBody seal;
   if (!kortab::ComposeSealBody(text, &seal)) {
     if (seal.fault == kortab::SealFault::kEarlyChecksum) {
-      Print("%s: not sealed: line %lu is a Checksum row but not the last line; the library compares the first "
-            "Checksum row, so remove that line first\n",
-            path.c_str(), static_cast<unsigned long>(seal.line));
+      Diagnose(path + ": not sealed: line " + std::to_string(seal.line) +
+               " is a Checksum row but not the last line; the library compares the first Checksum row, so "
+               "remove that line first");
     } else {
       // A line too long for the reader: the check has named it, or an earlier fault.
       PrintRefusal(path, kStillRefused, before, raw);
@@ -102,6 +101,10 @@ int Seal(const std::string& path, bool raw, bool force) {
         static_cast<unsigned long>(seal.body_lines + 1), kortab::kChecksumLabelPrefix,
         kortab::HexDigest(digest).c_str(), static_cast<unsigned long>(seal.body.size()));
   Print("  %s (line end %s)\n", DescribeChange(seal.change), seal.line_end == "\r\n" ? "CR LF" : "LF");
+  if (seal.dropped_returns > 0) {
+    Print("  left out the %lu carriage return%s after the last line end, which the library does not read\n",
+          static_cast<unsigned long>(seal.dropped_returns), seal.dropped_returns == 1 ? "" : "s");
+  }
   return kExitOk;
 }
 

@@ -121,6 +121,41 @@ std::string WhyCannotRead(const std::string& path) {
   return reason;
 }
 
+namespace {
+
+#ifndef _WIN32
+std::string WhyNotRegular(const struct stat& status) {
+  if (S_ISDIR(status.st_mode)) return ErrorText(EISDIR);
+  if (!S_ISREG(status.st_mode)) return "not a regular file";
+  return "";
+}
+#endif
+
+}  // namespace
+
+std::string WhyNotRegularFile(const std::string& path) {
+#ifdef _WIN32
+  (void)path;  // the open file tells
+  return "";
+#else
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? WhyNotRegular(status) : "";
+#endif
+}
+
+std::string WhyNotRegularFile(std::FILE* file) {
+#ifdef _WIN32
+  // A folder does not open as a stream on Windows; a console, the NUL device
+  // or a pipe does, and is no disk file.
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) return "not a regular file";
+  return "";
+#else
+  struct stat status;
+  return fstat(fileno(file), &status) == 0 ? WhyNotRegular(status) : ErrorText(errno);
+#endif
+}
+
 std::string LibraryPathToUtf8(const std::string& path) {
 #ifdef _WIN32
   return FromWide(ToWide(path, CP_ACP).c_str(), CP_UTF8);

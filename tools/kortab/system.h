@@ -32,6 +32,14 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 // opened, or it is a folder. Empty when it reads.
 std::string WhyCannotRead(const std::string& path);
 
+// Why a file cannot be read whole as a file: "Is a directory", or "not a
+// regular file" for a device, a pipe or anything else that may never end.
+// Empty for a regular file, or when it cannot be told. The path is looked at
+// before opening it, since opening a pipe waits for its writer; the open file
+// after, since the name may have changed hands meanwhile.
+std::string WhyNotRegularFile(const std::string& path);
+std::string WhyNotRegularFile(std::FILE* file);
+
 // Whether two paths name one existing file (through links, or as two names
 // of one file), so that a command never writes over the file it reads.
 bool SameFile(const std::string& a, const std::string& b);
