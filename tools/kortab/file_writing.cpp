@@ -18,11 +18,11 @@ namespace kortab_cli {
 namespace {
 
 // The most bytes a file read whole may have: more than any file the library
-// can accept. In front of its first Checksum row a file that verifies has at
-// most 65,535 bytes; after it come only Checksum rows, which the digest skips
-// but the store keeps, each in at least 13 bytes ("Checksum" and the five
-// NULs) of at most 64 pool blocks of 30,720 bytes, and each at most 521
-// characters long. (A source for build holds fewer bytes still: at most three
+// can accept. Such a file has at most 65,535 bytes of rows other than Checksum
+// rows (past that count it is refused); its Checksum rows, which the digest
+// skips but the store keeps, each take at least 13 bytes ("Checksum" and the
+// five NULs) of at most 64 pool blocks of 30,720 bytes, and each is at most
+// 521 characters long. (A source for build holds fewer bytes still: at most three
 // UTF-8 bytes a character, for rows that fit in front of one Checksum row.)
 constexpr std::size_t kSmallestChecksumRecord = sizeof kortab::kChecksumCode - 1 + kortab::kRecordFields;
 constexpr std::size_t kLargestReadFile =
