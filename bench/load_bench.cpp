@@ -2,7 +2,8 @@
 // in one run on the real platform: each benchmark has a baseline, and the
 // run ends with their ratios against the targets.
 //   first query from the built-in text    vs one pass that splits it into fields
-//   first query from a verified file      vs reading the file whole and digesting its bytes
+//   first query from a verified file      vs fopen, fread and fclose of the file and
+//                                            OpenSSL's SHA-1 of its bytes
 //   a label: last row of G00, a miss, the wildcard row of G102
 //                                         vs a linear scan of the same rows in a flat array
 //                                            (and, apart, with the table's search by name)
@@ -17,47 +18,26 @@
 #include <string>
 #include <vector>
 
+#include <openssl/sha.h>
+
 #include "dictionary/builtin_dictionary.h"
 #include "dictionary/loader.h"
 #include "kortab.h"
-#include "support/reference_sha1.h"
+#include "support/real_platform.h"
 
 using namespace kortab;
 
 namespace {
 
-// Back to before the first query: the next one loads again.
-void Unload() {
-  ResetStore(&g_store);
-  g_load_state.store(kNotLoaded);
-  g_source_status.store(TAB_OK);
-}
+using test_support::Unload;
+using test_support::UseWindowsFolder;
 
 // Folders for the library's last resort, WINDIR: one holding the dictionary
 // file (the built-in text, which verifies), one empty.
-struct Folders {
-  std::filesystem::path with_file;
-  std::filesystem::path empty;
-};
-
-const Folders& BenchFolders() {
-  static const Folders folders = [] {
-    Folders made;
-    std::filesystem::path root = std::filesystem::temp_directory_path() / "kortab-bench";
-    made.with_file = root / "with-file";
-    made.empty = root / "empty";
-    std::filesystem::create_directories(made.with_file);
-    std::filesystem::create_directories(made.empty);
-    std::FILE* file = std::fopen((made.with_file / "DICO-FR.KOR").c_str(), "wb");
-    std::fwrite(kBuiltInDictionary, 1, kBuiltInDictionaryLength, file);
-    std::fclose(file);
-    return made;
-  }();
+const test_support::WindowsFolders& BenchFolders() {
+  static const test_support::WindowsFolders folders = test_support::MakeWindowsFolders(
+      "kortab-bench", std::string(reinterpret_cast<const char*>(kBuiltInDictionary), kBuiltInDictionaryLength));
   return folders;
-}
-
-void UseWindowsFolder(const std::filesystem::path& folder) {
-  setenv("WINDIR", folder.c_str(), 1);
 }
 
 uint16_t FirstQuery() {
@@ -117,15 +97,17 @@ void LoadFromVerifiedFile(benchmark::State& state) {
 }
 BENCHMARK(LoadFromVerifiedFile);
 
+// The practical floor of a verified load: the file's bytes read once with the
+// C runtime and digested with a fast SHA-1.
 void LoadFromVerifiedFile_Baseline(benchmark::State& state) {
-  const std::string path = (BenchFolders().with_file / "DICO-FR.KOR").string();
+  const std::string path = BenchFolders().file.string();
   std::vector<unsigned char> bytes(kBuiltInDictionaryLength + 1);
   for (auto _ : state) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     std::size_t size = std::fread(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
-    unsigned char digest[20];
-    test_support::ReferenceSha1(bytes.data(), size, digest);
+    unsigned char digest[SHA_DIGEST_LENGTH];
+    SHA1(bytes.data(), size, digest);
     benchmark::DoNotOptimize(digest);
   }
 }
@@ -326,16 +308,16 @@ struct Target {
 };
 
 const Target kTargets[] = {
-    {"LoadFromBuiltInText", "LoadFromBuiltInText_Baseline", 0},
-    {"LoadFromVerifiedFile", "LoadFromVerifiedFile_Baseline", 4},
-    {"Label/LastRowOfG00", "Label_Baseline/LastRowOfG00", 2},
-    {"Label/MissInG00", "Label_Baseline/MissInG00", 2},
-    {"Label/WildcardRowOfG102", "Label_Baseline/WildcardRowOfG102", 2},
+    {"LoadFromBuiltInText", "LoadFromBuiltInText_Baseline", 3},
+    {"LoadFromVerifiedFile", "LoadFromVerifiedFile_Baseline", 5},
+    {"Label/LastRowOfG00", "Label_Baseline/LastRowOfG00", 1.5},
+    {"Label/MissInG00", "Label_Baseline/MissInG00", 1.5},
+    {"Label/WildcardRowOfG102", "Label_Baseline/WildcardRowOfG102", 1.5},
     // What the table's search by name adds, which the first three leave out.
     {"Label/LastRowOfG00", "Label_BaselineWithTableSearch/LastRowOfG00", 0},
     {"Label/MissInG00", "Label_BaselineWithTableSearch/MissInG00", 0},
     {"Label/WildcardRowOfG102", "Label_BaselineWithTableSearch/WildcardRowOfG102", 0},
-    {"Conversion", "Conversion_Baseline", 0},
+    {"Conversion", "Conversion_Baseline", 1.2},
 };
 
 // Prints each ratio; false when a target is missed.
@@ -350,7 +332,7 @@ bool PrintRatios(const std::map<std::string, double>& seconds) {
     bool ok = target.limit == 0 || ratio <= target.limit;
     met = met && ok;
     char limit[16] = "-";
-    if (target.limit != 0) std::snprintf(limit, sizeof limit, "%.0fx", target.limit);
+    if (target.limit != 0) std::snprintf(limit, sizeof limit, "%gx", target.limit);
     std::printf("%-26s %-44s %9.0f %9.0f %7.2fx %7s%s\n", target.subject, target.baseline,
                 subject->second * 1e9, baseline->second * 1e9, ratio, limit, ok ? "" : "  MISSED");
   }
@@ -360,7 +342,7 @@ bool PrintRatios(const std::map<std::string, double>& seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::filesystem::exists("/var/lib/velmora/qem/coffre")) {
+  if (test_support::CoffreFolderExists()) {
     std::fprintf(stderr, "kortab_bench: /var/lib/velmora/qem/coffre exists, so the library would "
                          "read its file instead of the benchmark's; move it away first\n");
     return 2;
@@ -370,6 +352,6 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  std::filesystem::remove_all(BenchFolders().with_file.parent_path());
+  std::filesystem::remove_all(BenchFolders().root);
   return PrintRatios(reporter.seconds()) ? 0 : 1;
 }

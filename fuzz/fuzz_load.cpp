@@ -1,20 +1,14 @@
-// The whole load from arbitrary file bytes: the bytes become the dictionary
-// file of the fake platform, read through the real file source, loader and
-// verification by a first query; then a handful of queries on whatever was
-// loaded. Every answer must keep the exports' contract: a code the export may
-// return, texts that fit in 521 bytes with their NUL and nothing written past
-// them, and, after a fault of the file, exactly the built-in tables.
-//
-// Byte 0 steers the run, the rest is the file:
-//   bit 0       the rest is sealed with a Checksum row that verifies, so that the
-//               tables of a verified file get explored too;
-//   bit 1       that row ends with LF alone instead of CR LF;
-//   bits 2-3    a scripted fault: 1 the k-th allocation, 2 the byte read at
-//               offset 64 * k, 3 the k-th block read, with k taken from byte 1.
+// The whole load from arbitrary file bytes, in memory: the bytes become the
+// dictionary file of the fake platform, whose streams read them from memory
+// behind the platform interface, and go through the real file source, loader
+// and verification by a first query; then a round of queries on whatever was
+// loaded (load_checks.h). The fake also scripts a fault of the input's
+// choosing (load_checks.h says how byte 0 steers the run), and shows what a
+// load leaves behind: no stream open, and nothing allocated once the store is
+// emptied. fuzz_load_file runs the same inputs through real files.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "dictionary/loader.h"
@@ -22,182 +16,22 @@
 #include "fakes/fake_platform.h"
 #include "kortab.h"
 #include "support/library_state.h"
-#include "support/seal.h"
 
-#include "fuzz_check.h"
+#include "load_checks.h"
 
 using namespace kortab;
+using namespace load_checks;
 
 namespace {
 
-constexpr std::size_t kBufferSize = 640;
-constexpr unsigned char kSentinel = 0xA5;
-// Enough to go past the tables' ends without making every run slow.
-constexpr int kTablesWalked = 6;
-constexpr uint16_t kRowsWalked = 48;
-
-// A caller's output buffer, larger than the contract asks, pre-filled so that
-// a write past the text shows. Its checks carry no coverage hooks: they are
-// the harness, and would otherwise take most of each run.
-#define HARNESS __attribute__((no_sanitize("coverage")))
-struct Output {
-  char bytes[kBufferSize];
-  HARNESS Output() { Clear(); }
-  HARNESS void Clear() { std::memset(bytes, kSentinel, sizeof bytes); }
-  HARNESS bool Untouched() const { return SentinelFrom(0); }
-  HARNESS bool SentinelFrom(std::size_t start) const {
-    static const Output kFresh;
-    return std::memcmp(bytes + start, kFresh.bytes + start, kBufferSize - start) == 0;
-  }
-  // Holds a text under 521 bytes with its NUL, and nothing was written after it.
-  HARNESS void CheckText() const {
-    const void* end = std::memchr(bytes, '\0', KORTAB_TEXT_SIZE);
-    CHECK(end != nullptr);
-    std::size_t length = static_cast<const char*>(end) - bytes;
-    CHECK(length < KORTAB_TEXT_SIZE);
-    CHECK(SentinelFrom(length + 1));
-  }
-  // Never read past the buffer, even when no text was written into it.
-  std::string Text() const {
-    const void* end = std::memchr(bytes, '\0', kBufferSize);
-    return std::string(bytes, end ? static_cast<std::size_t>(static_cast<const char*>(end) - bytes) : kBufferSize);
-  }
-};
-
-// A writable input text, as a client passes one.
-struct Input {
-  char bytes[kBufferSize];
-  HARNESS explicit Input(const std::string& text) {
-    std::memset(bytes, 0, sizeof bytes);
-    std::memcpy(bytes, text.data(), std::min(text.size(), kBufferSize - 1));
-  }
-};
-
-bool IsStatus(uint16_t status) {
-  return status == TAB_OK || status == TAB_ERR_READ || status == TAB_ERR_CHECKSUM ||
-         status == TAB_ERR_LINE_TOO_LONG;
-}
-
-bool IsLookupResult(uint16_t result) {
-  return result == TAB_OK || result == TAB_ERR_NO_TABLE || result == TAB_NOT_FOUND;
-}
-
-bool EndsWithSpace(const std::string& text) { return !text.empty() && text.back() == ' '; }
-
-// What the built-in tables answer, taken once with no file present.
-struct Snapshot {
-  std::string version;
-  std::string checksum;
-  uint16_t table_count = 0;
-};
-
-Snapshot BuiltInAnswers() {
-  test_support::StartFresh();
-  Snapshot snapshot;
-  uint16_t status = 0;
-  Output version, checksum;
-  CHECK(KORTAB_VersionTables(&status, version.bytes, checksum.bytes, &snapshot.table_count) == TAB_OK);
-  CHECK(status == TAB_ERR_FILE_OPEN);
-  snapshot.version = version.Text();
-  snapshot.checksum = checksum.Text();
-  test_support::StartFresh();
-  return snapshot;
-}
-
 const Snapshot& BuiltIn() {
-  static const Snapshot snapshot = BuiltInAnswers();
+  static const Snapshot snapshot = [] {
+    test_support::StartFresh();
+    Snapshot answers = BuiltInAnswers();
+    test_support::StartFresh();
+    return answers;
+  }();
   return snapshot;
-}
-
-// The first query: loads, and reports what was loaded.
-uint16_t FirstQuery(uint16_t* status, Output* version, Output* checksum, uint16_t* table_count) {
-  version->Clear();
-  checksum->Clear();
-  *status = 0xFFFF;
-  return KORTAB_VersionTables(status, version->bytes, checksum->bytes, table_count);
-}
-
-void CheckSameStatus(uint16_t reported, uint16_t expected) { CHECK(reported == expected); }
-
-// Every row of a table by number, each row looked up again by its keys.
-void WalkTable(const std::string& name, uint16_t expected_status) {
-  Output description, field_name;
-  uint16_t status = 0xFFFF, row_count = 0xFFFF, max_row_size = 0xFFFF;
-  Input table(name + "  ");
-  uint16_t info = KORTAB_InfosSurTable(&status, table.bytes, description.bytes, field_name.bytes,
-                                       &row_count, &max_row_size);
-  CHECK(IsLookupResult(info));
-  CheckSameStatus(status, expected_status);
-  CHECK(std::strcmp(table.bytes, name.c_str()) == 0 || EndsWithSpace(name));
-  description.CheckText();
-  field_name.CheckText();
-  if (info == TAB_OK) {
-    CHECK(row_count >= 1);
-    CHECK(max_row_size <= KORTAB_TEXT_SIZE);
-  } else {
-    CHECK(row_count == 0 && max_row_size == 0 && field_name.Text().empty());
-  }
-
-  for (uint16_t row = 0; row <= kRowsWalked; ++row) {
-    Output code, key2, key3, label;
-    uint16_t length = 0xFFFF;
-    status = 0xFFFF;
-    Input walked(name);
-    uint16_t result = KORTAB_LectureEnregistrement(&status, walked.bytes, row, code.bytes, key2.bytes,
-                                                   key3.bytes, &length, label.bytes);
-    CHECK(IsLookupResult(result));
-    CheckSameStatus(status, expected_status);
-    for (const Output* text : {&code, &key2, &key3, &label}) text->CheckText();
-    CHECK(length == std::strlen(label.bytes));
-    if (row == 0) {
-      CHECK(result != TAB_OK);
-      continue;
-    }
-    if (info == TAB_OK) CHECK((result == TAB_OK) == (row <= row_count));
-    if (result != TAB_OK) {
-      CHECK(code.Text().empty() && key2.Text().empty() && key3.Text().empty() && length == 0);
-      break;
-    }
-
-    // The row's record, its table name and five NULs included, is within the table's largest.
-    // The table is the one the trimmed name finds: "T " walks the rows of "T".
-    std::size_t record = std::strlen(walked.bytes) + code.Text().size() + key2.Text().size() +
-                         key3.Text().size() + length + 5;
-    CHECK(record <= KORTAB_TEXT_SIZE);
-    if (info == TAB_OK) CHECK(record <= max_row_size);
-
-    // Looked up by its own keys, some row answers: this one or an earlier one.
-    Input table_input(name), code_input(code.Text()), key2_input(key2.Text()), key3_input(key3.Text());
-    Output found;
-    uint16_t found_length = 0xFFFF;
-    status = 0xFFFF;
-    uint16_t lookup = KORTAB_LectureLibelle(&status, table_input.bytes, code_input.bytes, key2_input.bytes,
-                                            key3_input.bytes, &found_length, found.bytes);
-    CHECK(IsLookupResult(lookup));
-    CheckSameStatus(status, expected_status);
-    found.CheckText();
-    CHECK(found_length == std::strlen(found.bytes));
-    bool trimmed_away = EndsWithSpace(code.Text()) || EndsWithSpace(key2.Text()) || EndsWithSpace(key3.Text());
-    if (!trimmed_away && !EndsWithSpace(name)) CHECK(lookup == TAB_OK);
-  }
-}
-
-void Explore(uint16_t status) {
-  std::string names[kTablesWalked + 4] = {"NOM_TABLE", "NOM_CHAMP", "G999", ""};
-  int count = 4;
-  for (uint16_t t = 0; t < g_store.table_count && count < kTablesWalked + 4; ++t) {
-    names[count++] = g_store.directory[t].name;
-  }
-  for (int i = 0; i < count; ++i) WalkTable(names[i], status);
-
-  // A miss and a wildcard-looking query.
-  Input table("G102"), code("99"), key2("*"), key3("");
-  Output label;
-  uint16_t length = 0, reported = 0xFFFF;
-  CHECK(IsLookupResult(KORTAB_LectureLibelle(&reported, table.bytes, code.bytes, key2.bytes, key3.bytes,
-                                             &length, label.bytes)));
-  CheckSameStatus(reported, status);
-  label.CheckText();
 }
 
 // Nothing of a load outlives the store: every area is released with it.
@@ -212,19 +46,14 @@ void CheckReleased() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const Snapshot& built_in = BuiltIn();
   if (size == 0) return 0;
-  const uint8_t control = data[0];
-  const int fault = (control >> 2) & 3;
-  std::size_t skip = fault != 0 && size > 1 ? 2 : 1;
-  const int k = skip == 2 ? data[1] + 1 : 1;
-  std::string file(reinterpret_cast<const char*>(data) + skip, size - skip);
-  if (control & 1) file = test_support::Seal(file, (control & 2) ? "\n" : "\r\n");
+  const FuzzInput input = ReadInput(data, size);
 
   test_support::StartFresh();
-  fake::InstallDictionaryFile(file);
-  switch (fault) {
-    case 1: fake::FailAllocation(k); break;
-    case 2: fake::FailByteReadAt(64 * static_cast<std::size_t>(k)); break;
-    case 3: fake::FailBlockRead(k); break;
+  fake::InstallDictionaryFile(input.file);
+  switch (input.fault) {
+    case 1: fake::FailAllocation(input.k); break;
+    case 2: fake::FailByteReadAt(64 * static_cast<std::size_t>(input.k)); break;
+    case 3: fake::FailBlockRead(input.k); break;
     default: break;
   }
 
@@ -233,40 +62,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   uint16_t result = FirstQuery(&status, &version, &checksum, &table_count);
   if (result == TAB_ERR_MEMORY) {
     // Nothing kept, nothing written, and the next query loads again.
-    CHECK(fault == 1);
+    CHECK(input.fault == 1);
     CHECK(!test_support::IsLoaded());
     CHECK(fake::OpenStreamCount() == 0);
     CHECK(fake::OutstandingAllocations() == 0);
     CHECK(status == 0xFFFF && version.Untouched() && checksum.Untouched());
     result = FirstQuery(&status, &version, &checksum, &table_count);
   }
-  CHECK(result == TAB_OK);
-  CHECK(IsStatus(status));
   CHECK(fake::OpenStreamCount() == 0);
   // A byte that cannot be read never lets the file through.
-  if (fault == 2 && 64 * static_cast<std::size_t>(k) < file.size()) CHECK(status != TAB_OK);
-  // The version texts are either untouched (no G999 listed) or texts that fit.
-  if (!version.Untouched()) version.CheckText();
-  if (!checksum.Untouched()) checksum.CheckText();
-  CHECK(table_count == g_store.table_count);
-
-  if (status != TAB_OK) {
-    // A fault of the file: the built-in tables, exactly.
-    CHECK(version.Text() == built_in.version);
-    CHECK(checksum.Text() == built_in.checksum);
-    CHECK(table_count == built_in.table_count);
-  }
+  if (input.fault == 2 && 64 * static_cast<std::size_t>(input.k) < input.file.size()) CHECK(status != TAB_OK);
 
   // For replaying one input: what it loaded.
   static const bool trace = std::getenv("KORTAB_FUZZ_TRACE") != nullptr;
   if (trace) std::fprintf(stderr, "status %u, %u tables\n", status, table_count);
 
-  // The built-in tables are the same at every fallback: one table walked is enough there.
-  if (status == TAB_OK) {
-    Explore(status);
-  } else {
-    WalkTable("G102", status);
-  }
+  CheckLoad(result, status, version, checksum, table_count, built_in);
   CheckReleased();
   test_support::StartFresh();
   return 0;

@@ -197,8 +197,8 @@ TEST_F(DictionaryCheckTest, MemoryRunningOutIsNoVerdict) {
   int before = fake::AllocationCount();
   ASSERT_EQ(CheckDictionaryFile(kCheckedPath.c_str(), &check), TAB_OK);
   const int allocations = fake::AllocationCount() - before;
-  // The store, its first block, a row, the first and the last digest area.
-  for (int nth : {1, 2, 100, allocations - 5, allocations}) {
+  // The store, its first block, a row block, the first and the last digest area.
+  for (int nth : {1, 2, allocations / 2, allocations - 5, allocations}) {
     SCOPED_TRACE(nth);
     fake::FailAllocation(nth);
     EXPECT_EQ(CheckDictionaryFile(kCheckedPath.c_str(), &check), TAB_ERR_MEMORY);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "dictionary/file_source.h"
+#include "fakes/fake_platform.h"
 #include "kortab.h"
 #include "support/text_source.h"
 
@@ -87,6 +89,57 @@ TEST(LineReader, EveryByteOfALongLineOfTabsStaysInTheRecord) {
   uint32_t digest = 0;
   ASSERT_EQ(ReadDictionaryLine(&source, record, &length, &digest), TAB_OK);
   EXPECT_EQ(length, 520);  // 519 NULs from tabs other than the fifth, and the line feed's
+}
+
+// The record of a line as the format defines it, one character at a time:
+// tabs end fields (the fifth ends the declared length, which is skipped),
+// carriage returns are dropped, the line feed ends the last field.
+std::string RecordByTheFormat(const std::string& line) {
+  std::string record;
+  int tabs = 0;
+  for (char c : line) {
+    if (c == '\t') {
+      if (tabs != 4) record += '\0';
+      ++tabs;
+    } else if (c == '\n') {
+      record += '\0';
+      break;
+    } else if (tabs != 4 && c != '\r') {
+      record += c;
+    }
+  }
+  return record;
+}
+
+// Long lines whose tabs, carriage returns and NUL bytes stand near the end,
+// where the record comes close to its 521 bytes: the record is the format's,
+// and nothing is written past the 521 bytes, from a text or from a file.
+TEST(LineReader, LongLinesWithTheirFieldsAtTheEndStayWithinTheRecord) {
+  const std::string tail_patterns[] = {"\t\t\t", "\ty\tz\tw\t", "a\rb\r\r", std::string("x\0y\0\0", 5),
+                                       "\t\r\t\r\t"};
+  for (std::size_t size = 470; size <= 519; ++size) {
+    for (const std::string& tail : tail_patterns) {
+      std::string line = "T\tC\t\t\t3\t";
+      line += std::string(size - line.size() - tail.size(), 'x') + tail + "\r\n";
+      SCOPED_TRACE("line of " + std::to_string(line.size()) + " ending in a pattern");
+      const std::string expected = RecordByTheFormat(line);
+
+      fake::ResetPlatform();
+      fake::InstallDictionaryFile(line);
+      platform::Stream* stream = nullptr;
+      ASSERT_EQ(OpenFileSource(&stream), TAB_OK);
+      CharSource sources[] = {TextSource(line), FileCharSource(stream)};
+      for (CharSource& source : sources) {
+        std::string record(kLineRecordSize + 32, '\xA5');
+        uint16_t length = 0;
+        uint32_t digest = 0;
+        ASSERT_EQ(ReadDictionaryLine(&source, record.data(), &length, &digest), TAB_OK);
+        EXPECT_EQ(record.substr(0, length), expected);
+        EXPECT_EQ(record.substr(kLineRecordSize), std::string(32, '\xA5')) << "written past the record";
+      }
+      CloseFileSource(stream);
+    }
+  }
 }
 
 }  // namespace

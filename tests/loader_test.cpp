@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/file_source.h"
 #include "fakes/fake_platform.h"
 #include "kortab.h"
 #include "support/fault_sweep.h"
@@ -200,6 +201,35 @@ TEST_F(LoaderTest, AFileOverTheCountLimitIsReadToItsEndBeforeItIsJudged) {
   ASSERT_EQ(SourceStatus(), TAB_ERR_CHECKSUM);
   EXPECT_EQ(fake::AllocationCount(), allocations);
   EXPECT_EQ(fake::OpenCount(), 2) << "the file is read to its end and opened again, as any other";
+}
+
+// The line reader says where it put the fields, but a NUL byte inside a line
+// ends a field where it stands: both sides of the source give the rows that
+// the record's NULs say, the file's and a text's.
+TEST_F(LoaderTest, ANulByteInsideALineEndsAFieldOnBothSides) {
+  const std::string text = std::string("T\tC\0D\tk2\tk3\t1\tL\r\n", 17) + "T\tE\t\t\t1\tM\r\n";
+  fake::InstallDictionaryFile(text);
+  platform::Stream* stream = nullptr;
+  ASSERT_EQ(OpenFileSource(&stream), TAB_OK);
+  CharSource sources[] = {FileCharSource(stream), CharSource{SourceSelection::kBuiltInSource, nullptr,
+      reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0}};
+  for (CharSource& source : sources) {
+    DictionaryStore store{};
+    ASSERT_EQ(StartStore(&store), TAB_OK);
+    ReadProgress progress{};
+    ASSERT_EQ(ReadSourceIntoStore(&store, &source, &progress), TAB_END_OF_DATA);
+    ASSERT_EQ(store.table_count, 1);
+    ASSERT_EQ(store.directory[0].row_count, 2);
+    const RowNode* row = store.directory[0].first_row;
+    EXPECT_STREQ(row->code, "C");
+    EXPECT_STREQ(row->key2, "D");
+    EXPECT_STREQ(row->key3, "k2");
+    EXPECT_STREQ(row->label, "k3");
+    EXPECT_STREQ(row->next->code, "E");
+    EXPECT_STREQ(row->next->label, "M");
+    ResetStore(&store);
+  }
+  CloseFileSource(stream);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "integrity/sha1_transform.h"
 #include "support/reference_sha1.h"
 
 namespace kortab {
@@ -173,6 +174,35 @@ TEST(Sha1TextToBlock, TrimShortensTheRecord) {
   EXPECT_EQ(scratch.length, 4);
 }
 
+// A full piece of any characters, digits, letters and others alike, pairs by
+// the rule that the short cases above show; the last character is a digit, so
+// nothing is trimmed.
+TEST(Sha1TextToBlock, FullPieceOfAnyCharactersPairsByTheirValues) {
+  auto value = [](unsigned char c) -> unsigned {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10u;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10u;
+    return c;
+  };
+  std::string text = PseudoRandomBytes(128);
+  for (std::size_t i = 0; i < text.size(); i += 3) text[i] = "09AFafGg@`/:"[i % 12];
+  for (char& c : text) {
+    if (c == '\0') c = 'x';
+  }
+  text.back() = '7';
+  Sha1Text scratch;
+  std::memcpy(scratch.text, text.c_str(), text.size() + 1);
+  scratch.length = 128;
+  Sha1Block block;
+  Sha1TextToBlock(&scratch, &block, 'H');
+  ASSERT_EQ(block.count, 64);
+  for (int k = 0; k < 64; ++k) {
+    const unsigned expected = (value(static_cast<unsigned char>(text[2 * k])) * 16 +
+                               value(static_cast<unsigned char>(text[2 * k + 1]))) & 0xFF;
+    EXPECT_EQ(block.data[k], expected) << "pair " << k;
+  }
+}
+
 TEST(Sha1TextToBlock, FullPieceFillsTheBlock) {
   const std::string piece = PseudoRandomBytes(64);
   const std::string text = ToHex(piece, 0, 64, false);
@@ -184,6 +214,56 @@ TEST(Sha1TextToBlock, FullPieceFillsTheBlock) {
   EXPECT_EQ(block.count, 64);
   EXPECT_EQ(std::memcmp(block.data, piece.data(), 64), 0);
 }
+
+// Each form of the compression function on its own, driven with the
+// textbook padding over messages of many lengths, against the reference. The
+// form with the SHA extensions is checked only where the processor has them.
+using Compress = void (*)(uint32_t state[5], const uint32_t words[16]);
+
+std::string DigestWith(Compress compress, const std::string& message) {
+  std::string padded = message + '\x80';
+  while (padded.size() % 64 != 56) padded += '\0';
+  const uint64_t bits = uint64_t{message.size()} * 8;
+  for (int shift = 56; shift >= 0; shift -= 8) padded += static_cast<char>(bits >> shift);
+  uint32_t state[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
+  for (std::size_t at = 0; at < padded.size(); at += 64) {
+    uint32_t words[16];
+    for (int k = 0; k < 16; ++k) {
+      const auto* bytes = reinterpret_cast<const unsigned char*>(padded.data() + at + 4 * k);
+      words[k] = uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+    }
+    const std::vector<uint32_t> before(words, words + 16);
+    compress(state, words);
+    EXPECT_EQ(std::vector<uint32_t>(words, words + 16), before) << "the message words are left as they were";
+  }
+  char text[41];
+  for (int i = 0; i < 5; ++i) std::snprintf(text + 8 * i, 9, "%08X", static_cast<unsigned>(state[i]));
+  return text;
+}
+
+void ExpectReferenceDigests(Compress compress) {
+  const std::string source = PseudoRandomBytes(1100);
+  for (std::size_t n : {0u, 1u, 3u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 128u, 1000u, 1100u}) {
+    const std::string message = source.substr(0, n);
+    ASSERT_EQ(DigestWith(compress, message), ReferenceSha1Hex(message)) << "length " << n;
+  }
+  EXPECT_EQ(DigestWith(compress, std::string(100000, 'a')), ReferenceSha1Hex(std::string(100000, 'a')));
+}
+
+TEST(Sha1Compress, PortableFormMatchesReference) { ExpectReferenceDigests(Sha1CompressPortable); }
+
+TEST(Sha1Compress, ShaExtensionsFormMatchesReference) {
+#if KORTAB_SHA_EXTENSIONS
+  if (!Sha1ShaExtensionsAvailable()) GTEST_SKIP() << "this processor has no SHA extensions";
+  ExpectReferenceDigests(Sha1CompressShaExtensions);
+#else
+  GTEST_SKIP() << "no SHA extensions on this target";
+#endif
+}
+
+// The form the library runs, whichever the processor selects (every digest of
+// the tests above goes through it too).
+TEST(Sha1Compress, SelectedFormMatchesReference) { ExpectReferenceDigests(Sha1Compress); }
 
 }  // namespace
 }  // namespace kortab

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fakes/fake_platform.h"
 #include "kortab.h"
@@ -130,12 +132,84 @@ TEST_F(StoreTest, RowCountNeverWraps) {
   EXPECT_EQ(store_->directory[0].row_count, 65535);
 }
 
+// The row that needs a new row block is the one whose allocation fails.
 TEST_F(StoreTest, FailedAllocationLeavesNothingHalfAdded) {
-  ASSERT_EQ(Add("T\0C\0\0\0L\0"s), TAB_OK);
+  for (std::size_t r = 0; r < kRowBlockRows; ++r) ASSERT_EQ(Add("T\0C\0\0\0L\0"s), TAB_OK);
   fake::FailAllocation(1);
   EXPECT_EQ(Add("T\0D\0\0\0L\0"s), TAB_ERR_MEMORY);
-  EXPECT_EQ(store_->directory[0].row_count, 1);
-  EXPECT_EQ(store_->directory[0].first_row->next, nullptr);
+  EXPECT_EQ(store_->directory[0].row_count, kRowBlockRows);
+  EXPECT_STREQ(store_->directory[0].last_row->code, "C");
+  EXPECT_EQ(store_->directory[0].last_row->next, nullptr);
+  EXPECT_EQ(Add("T\0D\0\0\0L\0"s), TAB_OK) << "the next record takes the block";
+  EXPECT_STREQ(store_->directory[0].last_row->code, "D");
+}
+
+// The index answers as the walk it replaces: the first NOM_TABLE entry must
+// have a row whose code is the name, and then the first entry of that name
+// is the table. Each case is a list of (table, code) rows.
+const TableEntry* WalkForTable(const DictionaryStore* store, const char* name) {
+  auto first_entry = [store](const char* wanted) -> const TableEntry* {
+    for (uint16_t t = 0; t < store->table_count; ++t) {
+      if (std::strcmp(store->directory[t].name, wanted) == 0) return &store->directory[t];
+    }
+    return nullptr;
+  };
+  const TableEntry* tables = first_entry("NOM_TABLE");
+  if (tables == nullptr) return nullptr;
+  const RowNode* row = tables->first_row;
+  for (uint16_t r = 0; r < tables->row_count; ++r, row = row->next) {
+    if (std::strcmp(row->code, name) == 0) return first_entry(name);
+  }
+  return nullptr;
+}
+
+struct IndexCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> rows;
+};
+
+TEST_F(StoreTest, IndexFindsTablesAsTheWalkDoes) {
+  using Rows = std::vector<std::pair<std::string, std::string>>;
+  Rows many;  // past the index's first size: it grows while rows are added
+  for (int t = 0; t < 300; ++t) many.push_back({"NOM_TABLE", "T" + std::to_string(t)});
+  for (int t = 0; t < 300; t += 2) many.push_back({"T" + std::to_string(t), "x"});
+  const std::vector<IndexCase> cases = {
+      {"listed before the tables", {{"NOM_TABLE", "A"}, {"NOM_TABLE", "NOM_TABLE"}, {"A", "1"}, {"B", "1"}}},
+      {"listed after the tables", {{"A", "1"}, {"B", "1"}, {"NOM_TABLE", "B"}, {"NOM_TABLE", "A"}}},
+      {"no NOM_TABLE", {{"A", "1"}, {"B", "A"}}},
+      {"only the first NOM_TABLE run lists",
+       {{"NOM_TABLE", "A"}, {"A", "1"}, {"NOM_TABLE", "B"}, {"B", "1"}, {"C", "1"}}},
+      {"a second run of a table is never found", {{"NOM_TABLE", "A"}, {"A", "1"}, {"B", "1"}, {"A", "2"}}},
+      {"listed but never loaded", {{"NOM_TABLE", "Z"}, {"A", "1"}}},
+      {"names with a trailing space or empty",
+       {{"NOM_TABLE", "NOM_TABLE "}, {"NOM_TABLE ", "x"}, {"NOM_TABLE", ""}, {"", "y"}}},
+      {"many tables", many},
+  };
+  for (const IndexCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetStore(store_.get());
+    ASSERT_EQ(StartStore(store_.get()), TAB_OK);
+    std::vector<std::string> probes = {"NOM_TABLE", "NOM_TABLE ", "", "A", "B", "C", "Z", "Q"};
+    for (const auto& [table, code] : c.rows) {
+      ASSERT_EQ(Add(table + '\0' + code + "\0\0\0L\0"s), TAB_OK);
+      probes.push_back(table);
+      probes.push_back(code);
+    }
+    for (const std::string& probe : probes) {
+      EXPECT_EQ(FindListedTable(store_.get(), probe.c_str()), WalkForTable(store_.get(), probe.c_str()))
+          << "'" << probe << "'";
+    }
+  }
+  EXPECT_NE(FindListedTable(store_.get(), "T298"), nullptr);
+  EXPECT_EQ(FindListedTable(store_.get(), "T299"), nullptr);
+}
+
+TEST_F(StoreTest, AnEmptiedStoreFindsNoTable) {
+  ASSERT_EQ(Add("NOM_TABLE\0NOM_TABLE\0\0\0L\0"s), TAB_OK);
+  ASSERT_NE(FindListedTable(store_.get(), "NOM_TABLE"), nullptr);
+  ResetStore(store_.get());
+  EXPECT_EQ(FindListedTable(store_.get(), "NOM_TABLE"), nullptr);
+  ASSERT_EQ(StartStore(store_.get()), TAB_OK);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The byte-string conversion. It stands apart from the dictionary: it never
 // loads it and reads nothing of the store.
 #include <cstdint>
+#include <cstring>
 
 #include "kortab.h"
 
@@ -16,6 +17,18 @@ constexpr struct ConversionTable {
   }
 } kConversionTable;
 
+constexpr bool MapsEveryByteToItself(const ConversionTable& table) {
+  for (int v = 0; v < 256; ++v) {
+    if (table.entries[v] != v) return false;
+  }
+  return true;
+}
+
+// Worked out by the compiler from the table itself: while every entry holds
+// its own index, looking each byte up gives the bytes back, and the
+// conversion is a copy.
+constexpr bool kConversionIsCopy = MapsEveryByteToItself(kConversionTable);
+
 }  // namespace
 
 extern "C" uint16_t KORTAB_CALL KORTAB_ISO8859EnEditable(const char* source, uint16_t length,
@@ -24,6 +37,13 @@ extern "C" uint16_t KORTAB_CALL KORTAB_ISO8859EnEditable(const char* source, uin
   if (source == nullptr) return TAB_ERR_PARAM;
   if (length > kMaxConversionLength) return TAB_ERR_PARAM;
   if (destination == nullptr) return TAB_ERR_PARAM;
+
+  if constexpr (kConversionIsCopy) {
+    // memmove reads every source byte before it is overwritten, as the walk below does.
+    std::memmove(destination, source, length);
+    destination[length] = '\0';
+    return TAB_OK;
+  }
 
   // Walk in the direction that reads every source byte before it can be
   // overwritten, so overlapping buffers convert as if they did not overlap.

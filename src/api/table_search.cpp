@@ -19,21 +19,6 @@ inline bool SameText(const char* a, const char* b) {
   return false;
 }
 
-const TableEntry* FindEntry(const DictionaryStore* store, const char* name) {
-  for (uint16_t t = 0; t < store->table_count; ++t) {
-    if (SameText(store->directory[t].name, name)) return &store->directory[t];
-  }
-  return nullptr;
-}
-
-bool ListsTable(const TableEntry* tables, const char* name) {
-  const RowNode* row = tables->first_row;
-  for (uint16_t r = 0; r < tables->row_count; ++r, row = row->next) {
-    if (SameText(row->code, name)) return true;
-  }
-  return false;
-}
-
 // A stored key beginning with "*" matches every key asked for.
 bool KeyMatches(const char* stored, const char* asked) {
   return stored[0] == '*' || SameText(stored, asked);
@@ -47,9 +32,7 @@ void TrimTrailingSpaces(char* text) {
 }
 
 const TableEntry* FindTable(const DictionaryStore* store, const char* name) {
-  const TableEntry* tables = FindEntry(store, kTableOfTables);
-  if (tables == nullptr || !ListsTable(tables, name)) return nullptr;
-  return FindEntry(store, name);
+  return FindListedTable(store, name);
 }
 
 uint16_t FindLabel(const TableEntry* table, const char* code, const char* key2,

@@ -8,7 +8,6 @@
 namespace kortab {
 
 // The meta tables, and the rows of G999 that name the dictionary's version.
-inline constexpr char kTableOfTables[] = "NOM_TABLE";
 inline constexpr char kTableOfFields[] = "NOM_CHAMP";
 inline constexpr char kInformationTable[] = "G999";
 inline constexpr char kVersionCode[] = "Version";
@@ -19,6 +18,7 @@ void TrimTrailingSpaces(char* text);
 
 // The table of that name, when NOM_TABLE lists it and rows were loaded under
 // it; the first entry of the name when there are several. Null otherwise.
+// Answered from the store's index of names.
 const TableEntry* FindTable(const DictionaryStore* store, const char* name);
 
 // The label of the table's first row whose code equals `code` and whose key2

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dictionary/text_format.h"
 #include "kortab.h"
 
 namespace kortab {
@@ -133,10 +134,19 @@ uint16_t OpenFileSource(platform::Stream** stream) {
 
 uint16_t ReadFileChar(platform::Stream* stream, unsigned char* character) {
   int value = platform::ReadStreamByte(stream);
-  if (platform::StreamAtEnd(stream)) return TAB_END_OF_DATA;
-  if (value < 0) return TAB_ERR_READ;
-  *character = static_cast<unsigned char>(value);
-  return TAB_OK;
+  // The stream's indicators are asked only when no byte came.
+  if (value >= 0) {
+    *character = static_cast<unsigned char>(value);
+    return TAB_OK;
+  }
+  return platform::StreamAtEnd(stream) ? TAB_END_OF_DATA : TAB_ERR_READ;
+}
+
+uint16_t ReadFileLine(platform::Stream* stream, unsigned char* buffer, uint16_t capacity, uint16_t* count) {
+  std::size_t read = platform::ReadStreamBytesTo(stream, buffer, capacity, kLineFeed);
+  *count = static_cast<uint16_t>(read);
+  if (read == capacity || (read > 0 && buffer[read - 1] == kLineFeed)) return TAB_OK;
+  return platform::StreamAtEnd(stream) ? TAB_END_OF_DATA : TAB_ERR_READ;
 }
 
 uint16_t CloseFileSource(platform::Stream* stream) {

@@ -2,53 +2,215 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "dictionary/file_source.h"
 #include "kortab.h"
 
 namespace kortab {
 
 namespace {
+
+// What the line reader does with a character, looked up once per character.
+enum CharClass : unsigned char { kOrdinaryByte, kTabByte, kLineFeedByte, kCarriageReturnByte, kNulByte };
+
+constexpr struct CharClasses {
+  CharClass of[256];
+  constexpr CharClasses() : of() {
+    for (int c = 0; c < 256; ++c) of[c] = kOrdinaryByte;
+    of[0] = kNulByte;
+    of[kTab] = kTabByte;
+    of[kLineFeed] = kLineFeedByte;
+    of[kCarriageReturn] = kCarriageReturnByte;
+  }
+} kCharClasses;
+
 // The tab that ends the declared label length is the fifth; inside that field
 // nothing is stored.
 constexpr uint16_t kDeclaredLengthField = 4;
+
+// Where a line is while it is read: the record written so far and the tabs seen.
+struct LineState {
+  char* record;
+  FieldStarts* fields;
+  uint16_t written = 0;
+  uint16_t tabs = 0;
+  uint16_t field_start[kRecordFields] = {};  // field 0, the table, starts at 0
+  bool nul_kept = false;                    // a NUL byte of the line is in the record
+};
+
+inline void TakeTab(LineState* line) {
+  if (line->tabs != kDeclaredLengthField) {
+    line->record[line->written++] = '\0';
+    if (line->tabs < kDeclaredLengthField) line->field_start[line->tabs + 1] = line->written;
+  }
+  ++line->tabs;
+}
+
+// The line feed of a line of `characters_read` characters.
+inline uint16_t EndLine(LineState* line, uint16_t characters_read, uint16_t* length,
+                        uint32_t* digest_byte_count) {
+  line->record[line->written++] = '\0';
+  // A line without a tab has no code, so it is counted like any other row.
+  const char* code = line->record + line->field_start[1];
+  if (line->tabs == 0 || code[0] != kChecksumCode[0] || std::strcmp(code, kChecksumCode) != 0) {
+    *digest_byte_count += characters_read;
+  }
+  *length = line->written;
+  if (line->fields != nullptr) {
+    for (int k = 0; k < kRecordFields; ++k) line->fields->start[k] = line->field_start[k];
+    line->fields->count = static_cast<uint16_t>(line->tabs < kDeclaredLengthField ? line->tabs + 1 : kRecordFields);
+    line->fields->known = !line->nul_kept;
+  }
+  return TAB_OK;
+}
+
+// The character at `at`, a tab, line feed, carriage return or NUL: false at
+// the line feed, which ends the line.
+inline bool TakeSpecial(unsigned char character, LineState* line, uint16_t* kept) {
+  switch (kCharClasses.of[character]) {
+    case kOrdinaryByte:
+      line->record[line->written] = static_cast<char>(character);
+      line->written = static_cast<uint16_t>(line->written + *kept);
+      return true;
+    case kNulByte:
+      line->record[line->written] = '\0';
+      line->written = static_cast<uint16_t>(line->written + *kept);
+      line->nul_kept = line->nul_kept || *kept != 0;
+      return true;
+    case kTabByte:
+      TakeTab(line);
+      *kept = line->tabs != kDeclaredLengthField;
+      return true;
+    case kLineFeedByte:
+      return false;
+    case kCarriageReturnByte:
+      return true;
+  }
+  return true;
+}
+
+// The characters of one line, from `start` up to `stop` at most, with bytes
+// readable up to `readable`: the address after its line feed, or null when
+// none came before `stop`. Inside the declared label length a character is
+// written and not kept, which spares a test per character. Where the
+// processor has SSE2, sixteen bytes are looked at a time: the tabs, line
+// ends and NULs among them are found at once, and each run of ordinary
+// characters between them is stored in one go.
+const unsigned char* ScanLine(const unsigned char* start, const unsigned char* stop,
+                              const unsigned char* readable, LineState* line) {
+  // Worked on here, where the record's stores cannot touch it, and handed
+  // back at the end.
+  LineState state = *line;
+  uint16_t kept = 1;
+  const unsigned char* at = start;
+  const unsigned char* after = nullptr;  // past the line feed, once found
+#if defined(__SSE2__)
+  const __m128i tabs = _mm_set1_epi8(static_cast<char>(kTab));
+  const __m128i line_feeds = _mm_set1_epi8(static_cast<char>(kLineFeed));
+  const __m128i carriage_returns = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
+  const __m128i nuls = _mm_setzero_si128();
+  // A run is stored with a 16-byte load from anywhere in the chunk: 32 bytes
+  // must be readable.
+  // A chunk's 16 characters move the record's end by 16 at most, and each
+  // store there writes 16 bytes: the caller's 521 bytes must reach 32 past
+  // the end. A longer line ends one character at a time.
+  while (after == nullptr && at < stop && readable - at >= 32 && state.written + 32 <= kLineRecordSize) {
+    const auto left = static_cast<std::size_t>(stop - at);
+    const unsigned limit = left < 16 ? static_cast<unsigned>(left) : 16u;
+    const unsigned looked_at = (1u << limit) - 1;  // nothing from `stop` on is looked at
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const unsigned tab_bits = looked_at & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, tabs)));
+    const unsigned line_feed_bits =
+        looked_at & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, line_feeds)));
+    const unsigned nul_bits = looked_at & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, nuls)));
+    const unsigned carriage_return_bits =
+        looked_at & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, carriage_returns)));
+    // The last bit marks the end of what is looked at, the chunk's or `stop`.
+    unsigned special = tab_bits | line_feed_bits | nul_bits | carriage_return_bits | (1u << limit);
+    unsigned from = 0;       // the first byte of the chunk not taken yet
+    for (;;) {
+      const auto next = static_cast<unsigned>(__builtin_ctz(special));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(state.record + state.written),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + from)));
+      state.written = static_cast<uint16_t>(state.written + (next - from) * kept);
+      if (next == limit) break;
+      const unsigned bit = 1u << next;
+      if ((line_feed_bits & bit) != 0) {
+        after = at + next + 1;
+        break;
+      }
+      if ((tab_bits & bit) != 0) {
+        TakeTab(&state);
+        kept = state.tabs != kDeclaredLengthField;
+      } else if ((nul_bits & bit) != 0) {
+        state.record[state.written] = '\0';
+        state.written = static_cast<uint16_t>(state.written + kept);
+        state.nul_kept = state.nul_kept || kept != 0;
+      }  // a carriage return is dropped
+      from = next + 1;
+      special &= special - 1;
+    }
+    at += limit;
+  }
+#endif
+  while (after == nullptr && at < stop) {
+    if (!TakeSpecial(*at++, &state, &kept)) after = at;
+  }
+  *line = state;
+  return after;
+}
+
+// Both sides give the outcome of requesting the characters one by one: at
+// most 521 are looked at, and then the next one, if there is any, makes the
+// line too long; the end of data or a read error before the line feed drops
+// the line.
+
+// The file's side: the line's bytes come from the stream in one request,
+// each read as ReadFileChar would, up to the line feed or the 522nd.
+uint16_t ReadFileSideLine(platform::Stream* stream, char* record, uint16_t* length,
+                          uint32_t* digest_byte_count, FieldStarts* fields) {
+  unsigned char bytes[kMaxLineLength + 1 + 32];  // readable 32 bytes past the last
+  uint16_t count = 0;
+  uint16_t result = ReadFileLine(stream, bytes, kMaxLineLength + 1, &count);
+  if (result != TAB_OK) return result;
+  LineState line{record, fields};
+  const unsigned char* after =
+      ScanLine(bytes, bytes + (count < kMaxLineLength ? count : kMaxLineLength), bytes + sizeof bytes, &line);
+  if (after == nullptr) return TAB_ERR_LINE_TOO_LONG;
+  return EndLine(&line, static_cast<uint16_t>(after - bytes), length, digest_byte_count);
+}
+
+// The side of a text in memory.
+uint16_t ReadTextLine(CharSource* source, char* record, uint16_t* length,
+                      uint32_t* digest_byte_count, FieldStarts* fields) {
+  const unsigned char* const start = source->text + source->position;
+  const unsigned char* const end = source->text + source->text_length;
+  const unsigned char* const stop = end - start > kMaxLineLength ? start + kMaxLineLength : end;
+  LineState line{record, fields};
+  const unsigned char* after = ScanLine(start, stop, end, &line);
+  if (after != nullptr) {
+    source->position = static_cast<std::size_t>(after - source->text);
+    return EndLine(&line, static_cast<uint16_t>(after - start), length, digest_byte_count);
+  }
+  if (stop == end) {
+    source->position = source->text_length;  // an unfinished last line is dropped
+    return TAB_END_OF_DATA;
+  }
+  source->position = static_cast<std::size_t>(stop - source->text) + 1;
+  return TAB_ERR_LINE_TOO_LONG;
+}
+
 }  // namespace
 
 uint16_t ReadDictionaryLine(CharSource* source, char* record, uint16_t* length,
-                            uint32_t* digest_byte_count) {
-  uint16_t characters_read = 0;
-  uint16_t written = 0;
-  uint16_t tabs = 0;
-  uint16_t code_start = 0;
-  bool has_code = false;
-
-  for (;;) {
-    unsigned char character = 0;
-    uint16_t result = ReadSourceChar(source, &character);
-    if (result != TAB_OK) return result;
-
-    // Counted before the character is looked at, so the line feed counts too.
-    if (++characters_read > kMaxLineLength) return TAB_ERR_LINE_TOO_LONG;
-
-    if (character == kTab) {
-      if (tabs != kDeclaredLengthField) {
-        record[written++] = '\0';
-        if (tabs == 0) {
-          code_start = written;
-          has_code = true;
-        }
-      }
-      ++tabs;
-    } else if (character == kLineFeed) {
-      record[written++] = '\0';
-      // A line without a tab has no code, so it is counted like any other row.
-      if (!has_code || std::strcmp(record + code_start, kChecksumCode) != 0) {
-        *digest_byte_count += characters_read;
-      }
-      *length = written;
-      return TAB_OK;
-    } else if (tabs != kDeclaredLengthField && character != kCarriageReturn) {
-      record[written++] = static_cast<char>(character);
-    }
+                            uint32_t* digest_byte_count, FieldStarts* fields) {
+  if (source->selection == SourceSelection::kFileSource) {
+    return ReadFileSideLine(source->stream, record, length, digest_byte_count, fields);
   }
+  return ReadTextLine(source, record, length, digest_byte_count, fields);
 }
 
 }  // namespace kortab

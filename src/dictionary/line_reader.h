@@ -12,8 +12,9 @@ namespace kortab {
 // by a NUL, and sets `length` to the bytes written. Unless its code is
 // "Checksum", the line's full length is added to `digest_byte_count`.
 // Returns TAB_OK, or the source's TAB_END_OF_DATA / TAB_ERR_READ (the partial
-// line is dropped), or TAB_ERR_LINE_TOO_LONG.
+// line is dropped), or TAB_ERR_LINE_TOO_LONG. With TAB_OK, `fields`, when
+// given, says where the record's fields begin.
 uint16_t ReadDictionaryLine(CharSource* source, char* record, uint16_t* length,
-                            uint32_t* digest_byte_count);
+                            uint32_t* digest_byte_count, FieldStarts* fields = nullptr);
 
 }  // namespace kortab

@@ -18,13 +18,14 @@ uint16_t ReadSourceIntoStore(DictionaryStore* store, CharSource* source, ReadPro
   const bool from_file = source->selection == SourceSelection::kFileSource;
   char record[kLineRecordSize];
   uint16_t length = 0;
+  FieldStarts fields;
   for (;;) {
     const uint32_t counted_before = progress->digest_byte_count;
-    uint16_t result = ReadDictionaryLine(source, record, &length, &progress->digest_byte_count);
+    uint16_t result = ReadDictionaryLine(source, record, &length, &progress->digest_byte_count, &fields);
     if (result != TAB_OK) return result;
     // Past the limit nothing more is stored, so a file takes no more memory
     // than one that can verify; its lines are judged all the same.
-    result = progress->over_limit_row == 0 ? AddRecord(store, record, length, &progress->record_fault)
+    result = progress->over_limit_row == 0 ? AddRecord(store, record, length, &progress->record_fault, &fields)
                                            : JudgeRecord(record, length, &progress->record_fault);
     if (result != TAB_OK) return result;
     ++progress->rows;

@@ -21,24 +21,18 @@ void ReleaseArea(void** slot) {
 
 namespace {
 
-// Points a row's four text fields into its record: the k-th NUL ends field k
-// (1 table, 2 code, 3 key2, 4 key3, 5 label). False when the record has fewer
-// than five fields, so that no row is left with a field nobody wrote.
-bool AssignFields(RowNode* row, const char* record, uint16_t length) {
-  const char* fields[kRecordFields] = {};
-  int field = 0;
-  const char* start = record;
-  for (uint16_t i = 0; i < length && field < kRecordFields; ++i) {
-    if (record[i] == '\0') {
-      fields[field++] = start;
-      start = record + i + 1;
-    }
+// Where the k-th NUL of a record ends field k (1 table, 2 code, 3 key2, 4 key3,
+// 5 label): the offsets of the five fields' starts. False when the record has
+// fewer than five fields, so that no row is left with a field nobody wrote.
+bool FindFields(const char* record, uint16_t length, uint16_t starts[kRecordFields]) {
+  std::size_t start = 0;
+  for (int field = 0; field < kRecordFields; ++field) {
+    if (start >= length) return false;
+    const void* end = std::memchr(record + start, '\0', length - start);
+    if (end == nullptr) return false;
+    starts[field] = static_cast<uint16_t>(start);
+    start = static_cast<std::size_t>(static_cast<const char*>(end) - record) + 1;
   }
-  if (field < kRecordFields) return false;
-  row->code = fields[1];
-  row->key2 = fields[2];
-  row->key3 = fields[3];
-  row->label = fields[4];
   return true;
 }
 
@@ -63,9 +57,82 @@ uint16_t ReservePoolSpace(DictionaryStore* store, uint16_t length, char** place)
   return TAB_OK;
 }
 
-bool CountsWithCurrentTable(const DictionaryStore* store, const char* table_name) {
-  if (store->table_count == 0) return false;
-  return std::strcmp(store->directory[store->table_count - 1].name, table_name) == 0;
+// The next free row node, from a new row block when the current one is full.
+uint16_t TakeRowNode(DictionaryStore* store, RowNode** row) {
+  if (store->row_block == nullptr || store->rows_taken == kRowBlockRows) {
+    RowBlock* block = nullptr;
+    uint16_t result = AllocateArea(&block, sizeof(RowBlock));
+    if (result != TAB_OK) return result;
+    block->previous = store->row_block;
+    store->row_block = block;
+    store->rows_taken = 0;
+  }
+  *row = &store->row_block->rows[store->rows_taken++];
+  return TAB_OK;
+}
+
+// Whether a record whose table field has `name_length` bytes joins the last table.
+bool CountsWithCurrentTable(const DictionaryStore* store, const char* table_name, uint16_t name_length) {
+  if (store->table_count == 0 || name_length != store->current_name_length) return false;
+  // Inline: names are a few bytes long, shorter than a call to memcmp costs.
+  const char* current = store->directory[store->table_count - 1].name;
+  for (uint16_t i = 0; i < name_length; ++i) {
+    if (current[i] != table_name[i]) return false;
+  }
+  return true;
+}
+
+// --- The index of table names ---
+
+constexpr std::size_t kFirstIndexSlots = 64;
+
+uint32_t HashName(const char* name) {
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (const auto* c = reinterpret_cast<const unsigned char*>(name); *c != 0; ++c) {
+    hash = (hash ^ *c) * 16777619u;
+  }
+  return hash;
+}
+
+// The slot of `name`: the one that holds it, or the free one where it goes.
+TableIndexSlot* IndexSlot(TableIndexSlot* slots, std::size_t count, const char* name, uint32_t hash) {
+  for (std::size_t i = hash & (count - 1);; i = (i + 1) & (count - 1)) {
+    TableIndexSlot* slot = &slots[i];
+    if (slot->name == nullptr || (slot->hash == hash && std::strcmp(slot->name, name) == 0)) return slot;
+  }
+}
+
+// Room for `more` names, at most half the slots used: the index doubles when
+// it must, so that a record refused later finds the index's content unchanged.
+uint16_t ReserveIndex(DictionaryStore* store, std::size_t more) {
+  if (store->index != nullptr && 2 * (store->index_used + more) <= store->index_slots) return TAB_OK;
+  std::size_t slots = store->index_slots == 0 ? kFirstIndexSlots : 2 * store->index_slots;
+  while (2 * (store->index_used + more) > slots) slots *= 2;
+  TableIndexSlot* grown = nullptr;
+  uint16_t result = AllocateArea(&grown, slots * sizeof(TableIndexSlot));
+  if (result != TAB_OK) return result;
+  for (std::size_t i = 0; i < slots; ++i) grown[i] = TableIndexSlot{};
+  for (std::size_t i = 0; i < store->index_slots; ++i) {
+    const TableIndexSlot& old = store->index[i];
+    if (old.name != nullptr) *IndexSlot(grown, slots, old.name, old.hash) = old;
+  }
+  ReleaseArea(&store->index);
+  store->index = grown;
+  store->index_slots = slots;
+  return TAB_OK;
+}
+
+// The slot of `name`, taken for it when the index does not hold it yet; room
+// was reserved beforehand.
+TableIndexSlot* IndexName(DictionaryStore* store, const char* name) {
+  uint32_t hash = HashName(name);
+  TableIndexSlot* slot = IndexSlot(store->index, store->index_slots, name, hash);
+  if (slot->name == nullptr) {
+    slot->name = name;
+    slot->hash = hash;
+    ++store->index_used;
+  }
+  return slot;
 }
 
 }  // namespace
@@ -73,22 +140,35 @@ bool CountsWithCurrentTable(const DictionaryStore* store, const char* table_name
 uint16_t StartStore(DictionaryStore* store) { return TakePoolBlock(store); }
 
 uint16_t JudgeRecord(const char* record, uint16_t length, RecordFault* fault) {
-  RowNode probe{};
-  bool complete = AssignFields(&probe, record, length);
+  uint16_t starts[kRecordFields];
+  bool complete = FindFields(record, length, starts);
   if (fault != nullptr) *fault = complete ? RecordFault::kNone : RecordFault::kTooFewFields;
   return complete ? TAB_OK : TAB_ERR_READ;
 }
 
 uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
-                   RecordFault* fault) {
+                   RecordFault* fault, const FieldStarts* fields) {
   RecordFault unused;
   if (fault == nullptr) fault = &unused;
-  uint16_t result = JudgeRecord(record, length, fault);
-  if (result != TAB_OK) return result;
+  *fault = RecordFault::kNone;
+
+  uint16_t found[kRecordFields];
+  const uint16_t* starts = found;
+  if (fields != nullptr && fields->known) {
+    starts = fields->start;
+    if (fields->count < kRecordFields) {
+      *fault = RecordFault::kTooFewFields;
+      return TAB_ERR_READ;
+    }
+  } else if (!FindFields(record, length, found)) {
+    *fault = RecordFault::kTooFewFields;
+    return TAB_ERR_READ;
+  }
 
   // Check the store's limits before anything is taken, so a refused record
   // leaves the store as it was.
-  bool joins_current = CountsWithCurrentTable(store, record);
+  const auto name_length = static_cast<uint16_t>(starts[1] - 1);
+  bool joins_current = CountsWithCurrentTable(store, record, name_length);
   if (joins_current && store->directory[store->table_count - 1].row_count == kMaxRowCount) {
     *fault = RecordFault::kTooManyRows;
     return TAB_ERR_READ;
@@ -98,18 +178,26 @@ uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
     return TAB_ERR_READ;
   }
 
+  // A record names at most two things for the index: its table, when it
+  // opens one, and its code, when it is a row of the first NOM_TABLE run.
+  uint16_t result = ReserveIndex(store, 2);
+  if (result != TAB_OK) return result;
+
   char* copy = nullptr;
   result = ReservePoolSpace(store, length, &copy);
   if (result == TAB_ERR_READ) *fault = RecordFault::kPoolFull;
   if (result != TAB_OK) return result;
 
   RowNode* row = nullptr;
-  result = AllocateArea(&row, sizeof(RowNode));
+  result = TakeRowNode(store, &row);
   if (result != TAB_OK) return result;
 
   std::memcpy(copy, record, length);
   store->fill_position += length;
-  AssignFields(row, copy, length);
+  row->code = copy + starts[1];
+  row->key2 = copy + starts[2];
+  row->key3 = copy + starts[3];
+  row->label = copy + starts[4];
   row->next = nullptr;
 
   if (joins_current) {
@@ -125,25 +213,43 @@ uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
     table->last_row = row;
     table->max_row_size = length;
     table->row_count = 1;
+    store->current_name_length = name_length;
+    TableIndexSlot* slot = IndexName(store, copy);
+    if (slot->first_entry == 0) {
+      slot->first_entry = store->table_count;
+      if (store->listing_entry == 0 && std::strcmp(copy, kTableOfTables) == 0) {
+        store->listing_entry = store->table_count;
+      }
+    }
   }
+  if (store->listing_entry == store->table_count) IndexName(store, row->code)->listed = true;
   return TAB_OK;
 }
 
 void ResetStore(DictionaryStore* store) {
   for (uint16_t i = 0; i < store->block_count; ++i) ReleaseArea(&store->pool_blocks[i]);
-  for (uint16_t t = 0; t < store->table_count; ++t) {
-    TableEntry* table = &store->directory[t];
-    RowNode* row = table->first_row;
-    while (row != nullptr) {
-      RowNode* next = row->next;
-      ReleaseArea(&row);
-      row = next;
-    }
-    *table = TableEntry{};
+  while (store->row_block != nullptr) {
+    RowBlock* previous = store->row_block->previous;
+    ReleaseArea(&store->row_block);
+    store->row_block = previous;
   }
+  for (uint16_t t = 0; t < store->table_count; ++t) store->directory[t] = TableEntry{};
+  ReleaseArea(&store->index);
   store->block_count = 0;
   store->fill_position = 0;
   store->table_count = 0;
+  store->rows_taken = 0;
+  store->index_slots = 0;
+  store->index_used = 0;
+  store->listing_entry = 0;
+  store->current_name_length = 0;
+}
+
+const TableEntry* FindListedTable(const DictionaryStore* store, const char* name) {
+  if (store->index == nullptr) return nullptr;
+  const TableIndexSlot* slot = IndexSlot(store->index, store->index_slots, name, HashName(name));
+  if (slot->name == nullptr || !slot->listed || slot->first_entry == 0) return nullptr;
+  return &store->directory[slot->first_entry - 1];
 }
 
 const RowNode* FindRowByCode(const DictionaryStore* store, const char* code) {

@@ -1,9 +1,13 @@
 // The in-memory dictionary: a directory of tables in first-seen order, each a
-// singly linked list of rows, all text in pool blocks of 30,720 bytes.
+// singly linked list of rows, all text in pool blocks of 30,720 bytes. Row
+// nodes come from row blocks of a few dozen, and an index of table names,
+// kept as the rows are added, finds a table without walking the directory.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "dictionary/text_format.h"
 
 namespace kortab {
 
@@ -13,6 +17,13 @@ constexpr std::size_t kMaxTables = 999;
 // (65,535 verified bytes take three blocks); a source that needs more is refused.
 constexpr std::size_t kMaxPoolBlocks = 64;
 constexpr uint16_t kMaxRowCount = 65535;
+// Row nodes taken by one allocation. The built-in dictionary's 734 rows take
+// twelve such blocks, which keeps its load well under 64 KiB of heap.
+constexpr std::size_t kRowBlockRows = 64;
+
+// The table that lists the tables: a table exists for the queries only when
+// its first run has a row whose code is the table's name.
+inline constexpr char kTableOfTables[] = "NOM_TABLE";
 
 struct RowNode {
   const char* code;
@@ -30,12 +41,32 @@ struct TableEntry {
   uint16_t row_count;
 };
 
+struct RowBlock {
+  RowBlock* previous;       // the block filled before this one, null for the first
+  RowNode rows[kRowBlockRows];
+};
+
+// One name in the index: a table name, a code of the first NOM_TABLE run, or both.
+struct TableIndexSlot {
+  const char* name;         // in the pool; null for a free slot
+  uint32_t hash;
+  uint16_t first_entry;     // directory index + 1 of the first run of that name, 0 for none
+  bool listed;              // the first NOM_TABLE run has a row with this code
+};
+
 struct DictionaryStore {
   char* pool_blocks[kMaxPoolBlocks];
   uint16_t block_count;     // blocks taken since the store was last emptied
   std::size_t fill_position;
   uint16_t table_count;
   TableEntry directory[kMaxTables];
+  RowBlock* row_block;      // the row block being filled, null before the first row
+  std::size_t rows_taken;   // nodes in use in it
+  TableIndexSlot* index;    // open addressing, a power of two slots, at most half used
+  std::size_t index_slots;
+  std::size_t index_used;
+  uint16_t listing_entry;   // directory index + 1 of the first NOM_TABLE run, 0 for none
+  uint16_t current_name_length;  // of the last entry's name, which the next record is compared with
 };
 
 // Every allocation of the loader and the verification goes through these two.
@@ -81,11 +112,18 @@ uint16_t JudgeRecord(const char* record, uint16_t length, RecordFault* fault = n
 // from the row before. Returns TAB_OK, TAB_ERR_MEMORY, or TAB_ERR_READ when
 // the record lacks fields or a limit of the store would be passed; `fault`,
 // when given, then says which. A refused record leaves the store as it was.
+// `fields`, when given, are where the line reader put the record's fields,
+// which spares looking for them again.
 uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
-                   RecordFault* fault = nullptr);
+                   RecordFault* fault = nullptr, const FieldStarts* fields = nullptr);
 
-// Releases every block and row and empties the directory.
+// Releases every block, row and the index, and empties the directory.
 void ResetStore(DictionaryStore* store);
+
+// The first entry named `name`, when the first NOM_TABLE run lists that name;
+// null otherwise. The same answer as walking NOM_TABLE's rows and then the
+// directory, from the index.
+const TableEntry* FindListedTable(const DictionaryStore* store, const char* name);
 
 // The first row of any table whose code is `code`, in file order, or null.
 const RowNode* FindRowByCode(const DictionaryStore* store, const char* code);

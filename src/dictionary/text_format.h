@@ -20,6 +20,16 @@ constexpr uint16_t kLineRecordSize = 521;
 // The fields of a record: table, code, key2, key3 and label.
 constexpr int kRecordFields = 5;
 
+// Where the fields of a record begin, as the line reader wrote them: field k
+// (0 table, 1 code, 2 key2, 3 key3, 4 label) at start[k], for the first
+// `count` fields. Not `known` when the line held a NUL byte, which ends a
+// field wherever it stands: the record must then be searched for its NULs.
+struct FieldStarts {
+  uint16_t start[kRecordFields];
+  uint16_t count;
+  bool known;
+};
+
 // The code of the row that carries the digest.
 inline constexpr char kChecksumCode[] = "Checksum";
 

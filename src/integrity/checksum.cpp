@@ -2,6 +2,12 @@
 // digest is compared with a Checksum label.
 #include "integrity/checksum.h"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "kortab.h"
 
 namespace kortab {
@@ -10,13 +16,38 @@ namespace {
 
 constexpr uint16_t kPieceSize = 64;
 
+// The two digits of every byte value, high four bits first, from kHexDigits.
+constexpr struct HexPairs {
+  char of[256][2];
+  constexpr HexPairs() : of() {
+    for (int v = 0; v < 256; ++v) {
+      of[v][0] = kHexDigits[v >> 4];
+      of[v][1] = kHexDigits[v & 0x0F];
+    }
+  }
+} kHexPairs;
+
 // Writes `count` bytes (at most 64) as uppercase hexadecimal text with its NUL:
 // a piece for SHA-1, or the digest as the Checksum label carries it.
 void WritePieceText(const unsigned char* bytes, uint16_t count, char* text) {
-  for (uint16_t i = 0; i < count; ++i) {
-    text[2 * i] = kHexDigits[bytes[i] >> 4];
-    text[2 * i + 1] = kHexDigits[bytes[i] & 0x0F];
+  uint16_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: each four-bit value v becomes "0" + v, and 7
+  // more from 10 on, which is kHexDigits.
+  const __m128i low_bits = _mm_set1_epi8(0x0F);
+  auto digits = [](__m128i values) {
+    const __m128i above_nine = _mm_cmpgt_epi8(values, _mm_set1_epi8(9));
+    return _mm_add_epi8(_mm_add_epi8(values, _mm_set1_epi8('0')), _mm_and_si128(above_nine, _mm_set1_epi8(7)));
+  };
+  for (; i + 16 <= count; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i high = digits(_mm_and_si128(_mm_srli_epi16(chunk, 4), low_bits));
+    const __m128i low = digits(_mm_and_si128(chunk, low_bits));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + 2 * i), _mm_unpacklo_epi8(high, low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + 2 * i + 16), _mm_unpackhi_epi8(high, low));
   }
+#endif
+  for (; i < count; ++i) std::memcpy(text + 2 * i, kHexPairs.of[bytes[i]], 2);
   text[2 * count] = '\0';
 }
 

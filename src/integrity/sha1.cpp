@@ -6,6 +6,13 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "integrity/sha1_transform.h"
 
 namespace kortab {
 
@@ -15,28 +22,66 @@ constexpr int kBlockSize = 64;
 // The longest text the scratch record holds, its NUL aside.
 constexpr uint16_t kMaxTextLength = sizeof(Sha1Text::text) - 1;
 
-uint32_t RotateLeft(uint32_t value, int bits) {
-  return (value << bits) | (value >> (32 - bits));
-}
-
 // Copies `text` with its NUL into the scratch record. The copy stops at the
 // record's end, so a text past the limit cannot run over it.
 void CopyText(const char* text, Sha1Text* scratch) {
-  uint16_t length = 0;
-  while (length < kMaxTextLength && text[length] != '\0') {
-    scratch->text[length] = text[length];
-    ++length;
+  const void* end = std::memchr(text, '\0', kMaxTextLength);
+  auto length = static_cast<uint16_t>(end != nullptr ? static_cast<const char*>(end) - text : kMaxTextLength);
+  uint16_t i = 0;
+#if defined(__SSE2__)
+  // In stores of the width that the conversion loads again right after, so
+  // that each load finds its bytes in one store still on its way to memory.
+  for (; i + 16 <= length; i += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(scratch->text + i),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
   }
+#endif
+  std::memcpy(scratch->text + i, text + i, length - i);
   scratch->text[length] = '\0';
   scratch->length = length;
 }
 
-int HexValue(unsigned char character) {
-  if (character >= '0' && character <= '9') return character - '0';
-  if (character >= 'A' && character <= 'F') return character - 'A' + 10;
-  if (character >= 'a' && character <= 'f') return character - 'a' + 10;
-  return character;  // not a digit: paired with its byte value
+// What each character of a hexadecimal piece stands for: "0" to "9", "A" to
+// "F" and "a" to "f" their digit's value, any other character its own byte value.
+constexpr struct HexValues {
+  unsigned char of[256];
+  constexpr HexValues() : of() {
+    for (int c = 0; c < 256; ++c) {
+      int value = c;
+      if (c >= '0' && c <= '9') value = c - '0';
+      if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+      if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+      of[c] = static_cast<unsigned char>(value);
+    }
+  }
+} kHexValues;
+
+#if defined(__SSE2__)
+// The values of sixteen characters, as kHexValues gives them.
+inline __m128i HexValues16(__m128i characters) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i digit = _mm_sub_epi8(characters, _mm_set1_epi8('0'));
+  const __m128i is_digit = _mm_cmpeq_epi8(_mm_subs_epu8(digit, _mm_set1_epi8(9)), zero);
+  // "A" to "F" and "a" to "f" alike once bit 0x20 is set, and no other character.
+  const __m128i letter = _mm_sub_epi8(_mm_or_si128(characters, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+  const __m128i is_letter = _mm_cmpeq_epi8(_mm_subs_epu8(letter, _mm_set1_epi8(5)), zero);
+  const __m128i letter_value = _mm_add_epi8(letter, _mm_set1_epi8(10));
+  const __m128i other = _mm_andnot_si128(_mm_or_si128(is_digit, is_letter), characters);
+  return _mm_or_si128(other, _mm_or_si128(_mm_and_si128(is_digit, digit), _mm_and_si128(is_letter, letter_value)));
 }
+
+// Sixteen bytes from the 32 characters in `first` and `second`: each pair
+// gives (value of the first * 16 + value of the second) mod 256.
+inline __m128i PairBytes(__m128i first, __m128i second) {
+  const __m128i low_bytes = _mm_set1_epi16(0x00FF);
+  auto pairs = [&](__m128i characters) {
+    const __m128i values = HexValues16(characters);  // lane k: first character low, second high
+    const __m128i high = _mm_slli_epi16(_mm_and_si128(values, low_bytes), 4);
+    return _mm_and_si128(_mm_add_epi16(high, _mm_srli_epi16(values, 8)), low_bytes);
+  };
+  return _mm_packus_epi16(pairs(first), pairs(second));
+}
+#endif
 
 }  // namespace
 
@@ -51,7 +96,7 @@ void Sha1Init(Sha1Context* context) {
 }
 
 void Sha1TextToBlock(Sha1Text* scratch, Sha1Block* block, char mode) {
-  for (int i = 0; i < kBlockSize; ++i) block->data[i] = 0;
+  std::memset(block->data, 0, kBlockSize);
 
   if (((mode - 'H') & ~0x20) != 0) {
     uint16_t count = scratch->length < kBlockSize ? scratch->length : kBlockSize;
@@ -66,69 +111,35 @@ void Sha1TextToBlock(Sha1Text* scratch, Sha1Block* block, char mode) {
     --scratch->length;
   }
 
-  for (int i = scratch->length - 1; i >= 0; --i) {
-    scratch->text[i] = static_cast<char>(HexValue(static_cast<unsigned char>(scratch->text[i])));
+  // Pairs of characters give a byte each, (first * 16 + second) mod 256, up
+  // to the block's 64; an odd last character gives a byte of its own. The
+  // characters are read through the table of their values, not converted in
+  // the record first: nothing reads the record after the block is made.
+  const auto* text = reinterpret_cast<const unsigned char*>(scratch->text);
+  const int length = scratch->length;
+  const int pairs = length / 2 < kBlockSize ? length / 2 : kBlockSize;
+  int k = 0;
+#if defined(__SSE2__)
+  // Sixteen pairs at a time, by the same rule as the table: a digit's value,
+  // or the character's own byte.
+  for (; k + 16 <= pairs; k += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block->data + k),
+                     PairBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * k)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * k + 16))));
   }
-
-  int produced = 0;
-  int position = 0;
-  while (position < scratch->length && produced < kBlockSize) {
-    unsigned first = static_cast<unsigned char>(scratch->text[position]);
-    if (position + 1 < scratch->length) {
-      unsigned second = static_cast<unsigned char>(scratch->text[position + 1]);
-      block->data[produced] = static_cast<unsigned char>((first * 16 + second) & 0xFF);
-      position += 2;
-    } else {
-      block->data[produced] = static_cast<unsigned char>(first);  // odd length: a byte of its own
-      position += 1;
-    }
-    ++produced;
+#endif
+  for (; k < pairs; ++k) {
+    block->data[k] = static_cast<unsigned char>((kHexValues.of[text[2 * k]] << 4) +
+                                                kHexValues.of[text[2 * k + 1]]);
   }
+  int produced = pairs;
+  if (length % 2 != 0 && produced < kBlockSize) block->data[produced++] = kHexValues.of[text[length - 1]];
   block->count = static_cast<int16_t>(produced);
 }
 
-void Sha1Transform(Sha1Context* context) {
-  // The schedule lives apart: Sha1Final needs the message words intact after a transform.
-  uint32_t schedule[80];
-  for (int t = 0; t < 16; ++t) schedule[t] = context->words[t];
-  for (int t = 16; t < 80; ++t) {
-    schedule[t] = RotateLeft(schedule[t - 3] ^ schedule[t - 8] ^ schedule[t - 14] ^ schedule[t - 16], 1);
-  }
-
-  uint32_t a = context->state[0];
-  uint32_t b = context->state[1];
-  uint32_t c = context->state[2];
-  uint32_t d = context->state[3];
-  uint32_t e = context->state[4];
-  for (int t = 0; t < 80; ++t) {
-    uint32_t f;
-    uint32_t k;
-    if (t < 20) {
-      f = (b & c) | (~b & d);
-      k = 0x5A827999u;
-    } else if (t < 40) {
-      f = b ^ c ^ d;
-      k = 0x6ED9EBA1u;
-    } else if (t < 60) {
-      f = (b & c) | (b & d) | (c & d);
-      k = 0x8F1BBCDCu;
-    } else {
-      f = b ^ c ^ d;
-      k = 0xCA62C1D6u;
-    }
-    uint32_t temp = RotateLeft(a, 5) + f + e + schedule[t] + k;
-    e = d;
-    d = c;
-    c = RotateLeft(b, 30);
-    b = a;
-    a = temp;
-  }
-  context->state[0] += a;
-  context->state[1] += b;
-  context->state[2] += c;
-  context->state[3] += d;
-  context->state[4] += e;
-}
+// The compression leaves the message words as they are: Sha1Final transforms
+// them again after changing a few.
+void Sha1Transform(Sha1Context* context) { Sha1Compress(context->state, context->words); }
 
 void Sha1Update(Sha1Context* context, Sha1Block* block) {
   uint32_t count = block->count < 0 ? 0 : static_cast<uint32_t>(block->count);
@@ -144,11 +155,24 @@ void Sha1Update(Sha1Context* context, Sha1Block* block) {
     for (uint32_t i = count + 1; i < kBlockSize; ++i) block->data[i] = 0;
   }
 
+#if defined(__SSE2__)
+  // Four words a store, as wide as the loads of the SHA extensions' transform
+  // that follows, which then find each its bytes in one store.
+  const __m128i low_byte = _mm_set1_epi32(0x000000FF);
+  for (int k = 0; k < 16; k += 4) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block->data + 4 * k));
+    const __m128i swapped = _mm_or_si128(
+        _mm_or_si128(_mm_slli_epi32(x, 24), _mm_slli_epi32(_mm_and_si128(x, _mm_slli_epi32(low_byte, 8)), 8)),
+        _mm_or_si128(_mm_and_si128(_mm_srli_epi32(x, 8), _mm_slli_epi32(low_byte, 8)), _mm_srli_epi32(x, 24)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(context->words + k), swapped);
+  }
+#else
   for (int k = 0; k < 16; ++k) {
     const unsigned char* bytes = block->data + 4 * k;
     context->words[k] = (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) |
                         (uint32_t{bytes[2]} << 8) | uint32_t{bytes[3]};
   }
+#endif
 
   if (count == kBlockSize) Sha1Transform(context);
 }

@@ -1,6 +1,7 @@
 #include "fakes/fake_platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -33,7 +34,6 @@ struct State {
 
   int fail_allocation = 0;
   int fail_open = 0;
-  std::optional<std::size_t> fail_byte_at;
   int fail_block_read = 0;
   int fail_close = 0;
   int change_at_open = 0;
@@ -54,6 +54,10 @@ struct State {
 std::mutex g_mutex;
 State g_state;
 std::mutex g_load_lock;
+// Apart from the state and without the mutex: byte reads are the loader's
+// hottest call, and a stream is only ever read by the thread that opened it.
+constexpr std::size_t kNoByteFailure = static_cast<std::size_t>(-1);
+std::atomic<std::size_t> g_fail_byte_at{kNoByteFailure};
 
 // Whether this call, the `count`-th, is the one scripted to fail.
 bool Hits(int* scripted, int count) { return *scripted != 0 && count == *scripted; }
@@ -63,6 +67,7 @@ bool Hits(int* scripted, int count) { return *scripted != 0 && count == *scripte
 void ResetPlatform() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_state = State{};
+  g_fail_byte_at.store(kNoByteFailure);
 }
 
 void SetFolderService(platform::FolderService service, int32_t result, const std::string& folder) {
@@ -121,10 +126,7 @@ void FailOpen(int nth) {
   g_state.fail_open = nth == 0 ? 0 : g_state.opens + nth;
 }
 
-void FailByteReadAt(std::size_t offset) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_state.fail_byte_at = offset;
-}
+void FailByteReadAt(std::size_t offset) { g_fail_byte_at.store(offset); }
 
 void FailBlockRead(int nth) {
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -254,8 +256,7 @@ Stream* OpenStream(const char* path, const char* mode) {
 Stream* OpenNamedStream(const char* utf8_path, const char* mode) { return OpenStream(utf8_path, mode); }
 
 int ReadStreamByte(Stream* stream) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (g_state.fail_byte_at && stream->position == *g_state.fail_byte_at) {
+  if (stream->position == fake::g_fail_byte_at.load(std::memory_order_relaxed)) {
     stream->error = true;
     return -1;
   }
@@ -264,6 +265,17 @@ int ReadStreamByte(Stream* stream) {
     return -1;
   }
   return static_cast<unsigned char>(stream->bytes[stream->position++]);
+}
+
+std::size_t ReadStreamBytesTo(Stream* stream, unsigned char* buffer, std::size_t count, unsigned char stop) {
+  std::size_t read = 0;
+  while (read < count) {
+    int value = ReadStreamByte(stream);
+    if (value < 0) break;
+    buffer[read++] = static_cast<unsigned char>(value);
+    if (value == stop) break;
+  }
+  return read;
 }
 
 bool StreamAtEnd(Stream* stream) { return stream->at_end; }

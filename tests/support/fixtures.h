@@ -5,14 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/store.h"
+
 namespace kortab::test_support {
 
 // The built-in tables, in their order.
 extern const std::vector<std::string> kBuiltInTables;
 
-// What a load of the built-in text allocates and keeps: one pool block and
-// one node for each of its 734 rows.
-constexpr int kBuiltInAreas = 1 + 734;
+// What a load of the built-in text allocates and keeps: one pool block, the
+// row blocks for its 734 rows and the index of table names.
+constexpr int kBuiltInAreas = 1 + static_cast<int>((734 + kRowBlockRows - 1) / kRowBlockRows) + 1;
 
 // The names of the tables in the process-wide store, in its order.
 std::vector<std::string> TableNames();

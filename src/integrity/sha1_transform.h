@@ -1,0 +1,29 @@
+// The compression function of SHA-1 (FIPS 180-1): one block of sixteen
+// message words, as big-endian words already, added into the five chaining
+// words. The words themselves are left unchanged: the caller may transform
+// them again after changing a few of them.
+#pragma once
+
+#include <cstdint>
+
+namespace kortab {
+
+// Whichever form the processor runs: the SHA extensions on x86-64 when it has
+// them, the portable form otherwise. The choice is made once, at the first call.
+void Sha1Compress(uint32_t state[5], const uint32_t words[16]);
+
+// The portable form, on every target.
+void Sha1CompressPortable(uint32_t state[5], const uint32_t words[16]);
+
+#if defined(__x86_64__)
+#define KORTAB_SHA_EXTENSIONS 1
+// Whether the processor has the SHA extensions and the SSSE3 and SSE4.1
+// instructions that go with them.
+bool Sha1ShaExtensionsAvailable();
+// The form with the SHA extensions; only where Sha1ShaExtensionsAvailable().
+void Sha1CompressShaExtensions(uint32_t state[5], const uint32_t words[16]);
+#else
+#define KORTAB_SHA_EXTENSIONS 0
+#endif
+
+}  // namespace kortab
