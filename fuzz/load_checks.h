@@ -31,20 +31,29 @@ constexpr uint16_t kRowsWalked = 48;
 // a write past the text shows. Its checks carry no coverage hooks: they are
 // the harness, and would otherwise take most of each run.
 #define HARNESS __attribute__((no_sanitize("coverage")))
+// The byte loops over a buffer of our own go without the sanitizers' checks on
+// each byte too, so that they run in vector steps.
+#define HARNESS_LOOP __attribute__((no_sanitize("coverage", "address", "undefined")))
 struct Output {
   char bytes[kBufferSize];
   HARNESS Output() { Clear(); }
   HARNESS void Clear() { std::memset(bytes, kSentinel, sizeof bytes); }
   HARNESS bool Untouched() const { return SentinelFrom(0); }
-  HARNESS bool SentinelFrom(std::size_t start) const {
-    static const Output kFresh;
-    return std::memcmp(bytes + start, kFresh.bytes + start, kBufferSize - start) == 0;
+  // Every byte compared, without an early exit.
+  HARNESS_LOOP bool SentinelFrom(std::size_t start) const {
+    unsigned char differs = 0;
+    for (std::size_t i = start; i < kBufferSize; ++i) differs |= static_cast<unsigned char>(bytes[i] ^ kSentinel);
+    return differs == 0;
+  }
+  // Where the first NUL is, or KORTAB_TEXT_SIZE when none is within it.
+  HARNESS_LOOP std::size_t TextLength() const {
+    std::size_t length = 0;
+    while (length < KORTAB_TEXT_SIZE && bytes[length] != '\0') ++length;
+    return length;
   }
   // Holds a text under 521 bytes with its NUL, and nothing was written after it.
   HARNESS void CheckText() const {
-    const void* end = std::memchr(bytes, '\0', KORTAB_TEXT_SIZE);
-    CHECK(end != nullptr);
-    std::size_t length = static_cast<const char*>(end) - bytes;
+    std::size_t length = TextLength();
     CHECK(length < KORTAB_TEXT_SIZE);
     CHECK(SentinelFrom(length + 1));
   }
