@@ -153,10 +153,11 @@ void AddBuildCommand(CommandLine* line) {
   CLI::App* command = AddCommand(line, "build", "SOURCE -o FILE [--strict] [--force]",
                                  "the dictionary file FILE from its editable source, sealed",
                                  [line, options] {
-                                   if (!line->options.file.empty()) {
-                                     return UsageError("--file is for the queries; build names its files itself");
+                                   if (int refused = RefuseGlobalOptions(line->options, "build",
+                                                                         kRefuseFile | kRefuseJson,
+                                                                         "names its files itself")) {
+                                     return refused;
                                    }
-                                   if (line->options.json) return UsageError("--json is not available for build");
                                    return Build(*options);
                                  });
   command->add_option("SOURCE", options->source)->required();

@@ -100,8 +100,9 @@ void AddCheckCommand(CommandLine* line) {
       AddCommand(line, "check", "[--strict] FILE",
                  "whether the library would accept FILE, and what it would serve wrongly",
                  [line, file, strict] {
-                   if (!line->options.file.empty()) {
-                     return UsageError("--file is for the queries; check names its file itself");
+                   if (int refused = RefuseGlobalOptions(line->options, "check", kRefuseFile,
+                                                         "names its file itself")) {
+                     return refused;
                    }
                    return Check(line->options, *strict, *file);
                  });

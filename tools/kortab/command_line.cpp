@@ -108,6 +108,20 @@ int UsageError(const std::string& complaint) {
   return kExitUsage;
 }
 
+int RefuseGlobalOptions(const GlobalOptions& options, const char* command, unsigned refused,
+                        const char* instead) {
+  if ((refused & kRefuseFile) && !options.file.empty()) {
+    return UsageError(std::string("--file is for the queries; ") + command + " " + instead);
+  }
+  if ((refused & kRefuseJson) && options.json) {
+    return UsageError(std::string("--json is not available for ") + command);
+  }
+  if ((refused & kRefuseRaw) && options.raw) {
+    return UsageError(std::string("--raw is not available for ") + command);
+  }
+  return kExitOk;
+}
+
 CLI::App* AddCommand(CommandLine* line, const std::string& name, const std::string& synopsis,
                      const std::string& description, std::function<int()> run) {
   CLI::App* parser = line->app.add_subcommand(name, description);

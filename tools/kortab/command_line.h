@@ -56,6 +56,15 @@ inline constexpr char kForceHelp[] =
 // A usage error: "kortab: COMPLAINT" and a pointer to --help on one line; 2.
 int UsageError(const std::string& complaint);
 
+// The global options that a command which names its own files does not take.
+enum RefusedOption : unsigned { kRefuseFile = 1, kRefuseJson = 2, kRefuseRaw = 4 };
+
+// A usage error for the first of the `refused` options that `options` holds,
+// tested in the order --file, --json, --raw; kExitOk when none. `instead` says
+// what the command reads in place of --file ("names its files itself").
+int RefuseGlobalOptions(const GlobalOptions& options, const char* command, unsigned refused,
+                        const char* instead);
+
 // The commands, each from its own file.
 void AddVersionCommand(CommandLine* line);
 void AddTablesCommand(CommandLine* line);

@@ -196,8 +196,9 @@ void AddDiffCommand(CommandLine* line) {
   CLI::App* command = AddCommand(line, "diff", "OLD NEW",
                                  "what changed between two dictionary files or sources, as the queries see them",
                                  [line, options] {
-                                   if (!line->options.file.empty()) {
-                                     return UsageError("--file is for the queries; diff names its files itself");
+                                   if (int refused = RefuseGlobalOptions(line->options, "diff", kRefuseFile,
+                                                                         "names its files itself")) {
+                                     return refused;
                                    }
                                    return Diff(line->options, *options);
                                  });

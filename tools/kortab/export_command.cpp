@@ -119,11 +119,11 @@ void AddExportCommand(CommandLine* line) {
   CLI::App* command = AddCommand(line, "export", "FILE [-o OUT] [--force]",
                                  "FILE as an editable UTF-8 source, on standard output or in OUT",
                                  [line, options] {
-                                   if (!line->options.file.empty()) {
-                                     return UsageError("--file is for the queries; export names its files itself");
+                                   if (int refused = RefuseGlobalOptions(
+                                           line->options, "export", kRefuseFile | kRefuseJson | kRefuseRaw,
+                                           "names its files itself")) {
+                                     return refused;
                                    }
-                                   if (line->options.json) return UsageError("--json is not available for export");
-                                   if (line->options.raw) return UsageError("--raw is not available for export");
                                    return Export(line->options, *options);
                                  });
   command->add_option("FILE", options->file)->required();

@@ -116,10 +116,10 @@ void AddSealCommand(CommandLine* line) {
   CLI::App* command =
       AddCommand(line, "seal", "FILE [--force]", "write or replace FILE's Checksum row so that it verifies",
                  [line, file, force] {
-                   if (!line->options.file.empty()) {
-                     return UsageError("--file is for the queries; seal names its file itself");
+                   if (int refused = RefuseGlobalOptions(line->options, "seal", kRefuseFile | kRefuseJson,
+                                                         "names its file itself")) {
+                     return refused;
                    }
-                   if (line->options.json) return UsageError("--json is not available for seal");
                    return Seal(*file, line->options.raw, *force);
                  });
   command->add_option("FILE", *file)->required();

@@ -158,8 +158,9 @@ void AddWhereCommand(CommandLine* line) {
              "where the library looks for its dictionary file, what it finds, and which source "
              "a client gets",
              [line] {
-               if (!line->options.file.empty()) {
-                 return UsageError("--file is for the queries; where shows the installed dictionary");
+               if (int refused = RefuseGlobalOptions(line->options, "where", kRefuseFile,
+                                                     "shows the installed dictionary")) {
+                 return refused;
                }
                return Where(line->options);
              });
