@@ -8,6 +8,7 @@
 
 #include "check/dictionary_check.h"
 #include "kortab/command_line.h"
+#include "kortab/file_writing.h"
 #include "kortab/output.h"
 #include "kortab/refusal.h"
 #include "kortab/system.h"
@@ -42,6 +43,7 @@ std::string Plural(std::size_t count, const char* noun) {
 }
 
 int Check(const GlobalOptions& options, bool strict, const std::string& path) {
+  if (int refused = RefuseSpecialFile(path)) return refused;
   DictionaryCheck check;
   kortab::CheckDictionaryFile(path.c_str(), &check);
   if (!kortab::IsFaultOfFile(check.fault)) return ReportCannotExamine(path, check);

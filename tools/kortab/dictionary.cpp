@@ -5,6 +5,7 @@
 #include "api/store_queries.h"
 #include "api/table_search.h"
 #include "check/dictionary_check.h"
+#include "kortab/file_writing.h"
 #include "kortab/output.h"
 #include "kortab/refusal.h"
 
@@ -24,6 +25,7 @@ Dictionary::~Dictionary() {
 
 int OpenDictionary(const GlobalOptions& options, Dictionary* dictionary) {
   if (options.file.empty()) return kExitOk;
+  if (int refused = RefuseSpecialFile(options.file)) return refused;
   // The store is far too large for a stack.
   if (kortab::AllocateArea(&dictionary->store, sizeof(kortab::DictionaryStore)) != TAB_OK) {
     Diagnose("out of memory while reading " + options.file);

@@ -33,14 +33,23 @@ WriteOutcome Outcome(system::ReplaceOutcome outcome) {
   return outcome == system::ReplaceOutcome::kRefused ? WriteOutcome::kRefused : WriteOutcome::kFailed;
 }
 
+// Says what the replacement found beside the file and did about it.
+void SayNotes(const system::Replacement& replacement) {
+  for (const std::string& note : replacement.notes) Diagnose(note);
+}
+
 // Writes `first` to a replacement of `path`, then what `then` makes once
 // `first` lies in the temporary file (when it is given), then has the
 // finished file examined and puts it in place.
-WriteOutcome Write(const std::string& path, bool force, const Examine& examine, std::string_view first,
+WriteOutcome Write(const std::string& path, const WriteOptions& options, const Examine& examine,
+                   std::string_view first,
                    const std::function<bool(const std::string& temporary, std::string* next)>& then) {
   system::Replacement replacement;
+  replacement.new_mode = options.new_mode;
   std::string message;
-  system::ReplaceOutcome outcome = system::BeginReplacement(path, force, &replacement, &message);
+  system::ReplaceOutcome outcome = system::BeginReplacement(path, options.force, &replacement, &message);
+  SayNotes(replacement);
+  replacement.notes.clear();
   if (outcome != system::ReplaceOutcome::kDone) {
     Diagnose(message);
     return Outcome(outcome);
@@ -54,7 +63,9 @@ WriteOutcome Write(const std::string& path, bool force, const Examine& examine, 
     }
     outcome = system::WriteReplacement(&replacement, next, &message);
   }
-  if (outcome == system::ReplaceOutcome::kDone) outcome = system::FinishReplacement(&replacement, force, &message);
+  if (outcome == system::ReplaceOutcome::kDone) {
+    outcome = system::FinishReplacement(&replacement, options.force, &message);
+  }
   if (outcome != system::ReplaceOutcome::kDone) {
     system::AbandonReplacement(&replacement);
     Diagnose(message);
@@ -64,31 +75,43 @@ WriteOutcome Write(const std::string& path, bool force, const Examine& examine, 
     system::AbandonReplacement(&replacement);
     return WriteOutcome::kNotAccepted;
   }
-  outcome = system::CommitReplacement(&replacement, force, &message);
+  outcome = system::CommitReplacement(&replacement, options.force, &message);
   if (outcome != system::ReplaceOutcome::kDone) {
     system::AbandonReplacement(&replacement);
     Diagnose(message);
     return Outcome(outcome);
   }
+  SayNotes(replacement);
   return WriteOutcome::kWritten;
 }
 
 }  // namespace
 
+std::string WhySpecialFile(const std::string& path) {
+  const std::string kind = system::SpecialFileKind(path);
+  if (kind.empty()) return "";
+  return "cannot read " + path + ": it is " + kind + ", not a regular file; kortab reads only regular files";
+}
+
+int RefuseSpecialFile(const std::string& path) {
+  const std::string why = WhySpecialFile(path);
+  if (why.empty()) return kExitOk;
+  NoteFailureDetail("file", path);
+  Diagnose(why);
+  return kExitFailure;
+}
+
 bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* why) {
   bytes->clear();
   // A device or a pipe may never end: only a regular file is read whole.
-  std::string not_regular = system::WhyNotRegularFile(path);
-  if (!not_regular.empty()) {
-    *why = "cannot read " + path + ": " + not_regular;
-    return false;
-  }
+  *why = WhySpecialFile(path);
+  if (!why->empty()) return false;
   std::FILE* file = system::OpenFile(path, "rb");
   if (file == nullptr) {
     *why = "cannot open " + path + ": " + system::ErrorText(errno);
     return false;
   }
-  not_regular = system::WhyNotRegularFile(file);
+  std::string not_regular = system::WhyNotRegularFile(file);
   if (!not_regular.empty()) {
     std::fclose(file);
     *why = "cannot read " + path + ": " + not_regular;
@@ -117,11 +140,16 @@ bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* why
 }
 
 WriteOutcome WriteFileSafely(const std::string& path, std::string_view bytes, bool force, const Examine& examine) {
-  return Write(path, force, examine, bytes, nullptr);
+  return Write(path, WriteOptions{force, -1}, examine, bytes, nullptr);
 }
 
 WriteOutcome WriteSealedFile(const std::string& path, const std::string& body, std::string_view line_end,
                              bool force, const Examine& examine, unsigned char* digest) {
+  return WriteSealedFile(path, body, line_end, WriteOptions{force, -1}, examine, digest);
+}
+
+WriteOutcome WriteSealedFile(const std::string& path, const std::string& body, std::string_view line_end,
+                             const WriteOptions& options, const Examine& examine, unsigned char* digest) {
   // The digest of the bytes as they lie in the file, taken by the
   // verification's own reading.
   auto seal = [&](const std::string& temporary, std::string* row) {
@@ -139,7 +167,7 @@ WriteOutcome WriteSealedFile(const std::string& path, const std::string& body, s
     *row = kortab::ComposeChecksumRow(digest, line_end);
     return true;
   };
-  return Write(path, force, examine, body, seal);
+  return Write(path, options, examine, body, seal);
 }
 
 int WriteExitStatus(WriteOutcome outcome) {

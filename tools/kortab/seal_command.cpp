@@ -43,6 +43,7 @@ const char* DescribeChange(SealChange change) {
 }
 
 int Seal(const std::string& path, bool raw, bool force) {
+  if (int refused = RefuseSpecialFile(path)) return refused;
   // The library's verdict on the file as it stands decides whether there is
   // anything to do, and names the fault when sealing cannot mend it.
   DictionaryCheck before;

@@ -4,6 +4,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <io.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,9 +81,23 @@ bool IsAbsoluteFolder(const char* text) {
   return drive || unc;
 }
 
-Stream* OpenStream(const char* path, const char* mode) {
-  return reinterpret_cast<Stream*>(std::fopen(path, mode));
+namespace {
+
+// Only a disk file is a file that can be opened: a pipe, the console or a
+// device opens as a stream too, and may never end.
+Stream* DiskFileOnly(std::FILE* file) {
+  if (file == nullptr) return nullptr;
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return reinterpret_cast<Stream*>(file);
 }
+
+}  // namespace
+
+Stream* OpenStream(const char* path, const char* mode) { return DiskFileOnly(std::fopen(path, mode)); }
 
 Stream* OpenNamedStream(const char* utf8_path, const char* mode) {
   wchar_t wide_path[32768];
@@ -90,7 +106,7 @@ Stream* OpenNamedStream(const char* utf8_path, const char* mode) {
       MultiByteToWideChar(CP_UTF8, 0, mode, -1, wide_mode, 8) == 0) {
     return nullptr;
   }
-  return reinterpret_cast<Stream*>(_wfopen(wide_path, wide_mode));
+  return DiskFileOnly(_wfopen(wide_path, wide_mode));
 }
 
 void LockLoad() { AcquireSRWLockExclusive(&g_load_lock); }

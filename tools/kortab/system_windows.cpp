@@ -1,10 +1,8 @@
+// The client's view of Windows (system.h). A replaced file keeps its
+// security descriptor and attributes through ReplaceFileW; who may read or
+// write a file comes from its DACL.
 #include "kortab/system.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -14,21 +12,20 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
-#else
-#include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// After windows.h, which they build on.
+#include <aclapi.h>
+#include <sddl.h>
 
-#include <csignal>
-#endif
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
 
 namespace kortab_cli::system {
 
 namespace {
 
-#ifdef _WIN32
 std::string FromWide(const wchar_t* text, UINT code_page) {
   int size = WideCharToMultiByte(code_page, 0, text, -1, nullptr, 0, nullptr, nullptr);
   if (size <= 0) return "";
@@ -46,56 +43,33 @@ std::wstring ToWide(const std::string& text, UINT code_page) {
   out.pop_back();
   return out;
 }
-#endif
 
 }  // namespace
 
-#ifdef _WIN32
 std::vector<std::string> WideArguments(int argc, wchar_t** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(FromWide(argv[i], CP_UTF8));
   return arguments;
 }
-#else
-std::vector<std::string> NarrowArguments(int argc, char** argv) {
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  return arguments;
-}
-#endif
 
 void PrepareStandardStreams() {
-#ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   SetConsoleOutputCP(CP_UTF8);
-#else
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
 }
 
 std::string ErrorText(int error_number) { return std::strerror(error_number); }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
-#ifdef _WIN32
   return _wfopen(ToWide(path, CP_UTF8).c_str(), ToWide(mode, CP_UTF8).c_str());
-#else
-  return std::fopen(path.c_str(), mode);
-#endif
 }
 
 bool FolderExists(const std::string& path) {
-#ifdef _WIN32
   const DWORD attributes = GetFileAttributesW(ToWide(path, CP_UTF8).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-#else
-  struct stat status;
-  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-#endif
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-#ifdef _WIN32
   BY_HANDLE_FILE_INFORMATION first, second;
   auto identify = [](const std::string& path, BY_HANDLE_FILE_INFORMATION* information) {
     HANDLE file = CreateFileW(ToWide(path, CP_UTF8).c_str(), FILE_READ_ATTRIBUTES,
@@ -109,95 +83,171 @@ bool SameFile(const std::string& a, const std::string& b) {
   return identify(a, &first) && identify(b, &second) &&
          first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
          first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
-#else
-  struct stat first, second;
-  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
-#endif
+}
+
+std::string SpecialFileKind(const std::string& path) {
+  const std::wstring wide = ToWide(path, CP_UTF8);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "a folder";
+  // Asking for its attributes alone opens a pipe or a device without waiting.
+  HANDLE file = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "";
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  switch (type) {
+    case FILE_TYPE_DISK: return "";
+    case FILE_TYPE_PIPE: return "a named pipe";
+    case FILE_TYPE_CHAR: return "a character device";
+    default: return "not a disk file";
+  }
+}
+
+std::string WhyNotRegularFile(std::FILE* file) {
+  // A folder does not open as a stream on Windows; a console, the NUL device
+  // or a pipe does, and is no disk file.
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) return "it is not a regular file";
+  return "";
 }
 
 std::string WhyCannotRead(const std::string& path) {
   errno = 0;
   std::FILE* file = OpenFile(path, "rb");
   if (file == nullptr) return ErrorText(errno != 0 ? errno : ENOENT);
-  std::string reason;
+  std::string reason = WhyNotRegularFile(file);
   errno = 0;
-  if (std::fgetc(file) == EOF && std::ferror(file)) reason = ErrorText(errno != 0 ? errno : EIO);
+  if (reason.empty() && std::fgetc(file) == EOF && std::ferror(file)) reason = ErrorText(errno != 0 ? errno : EIO);
   std::fclose(file);
   return reason;
 }
 
+std::string LibraryPathToUtf8(const std::string& path) { return FromWide(ToWide(path, CP_ACP).c_str(), CP_UTF8); }
+
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.find_last_of("\\/");
+  if (slash == std::string::npos) return ".";
+  // "C:\" keeps its separator.
+  if (slash == 2 && path[1] == ':') return path.substr(0, 3);
+  if (slash == 0) return path.substr(0, 1);
+  return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  std::size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::vector<std::string> FoldersAbove(const std::string& path) {
+  std::vector<std::string> folders;
+  std::string folder = FolderOf(path);
+  while (true) {
+    folders.push_back(folder);
+    const std::string up = FolderOf(folder);
+    if (up == folder || folder == ".") break;
+    folder = up;
+  }
+  std::reverse(folders.begin(), folders.end());
+  return folders;
+}
+
 namespace {
 
-#ifndef _WIN32
-std::string WhyNotRegular(const struct stat& status) {
-  if (S_ISDIR(status.st_mode)) return ErrorText(EISDIR);
-  if (!S_ISREG(status.st_mode)) return "not a regular file";
-  return "";
-}
-#endif
+bool IsWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type) { return IsWellKnownSid(sid, type) != FALSE; }
 
-}  // namespace
-
-std::string WhyNotRegularFile(const std::string& path) {
-#ifdef _WIN32
-  (void)path;  // the open file tells
-  return "";
-#else
-  struct stat status;
-  return stat(path.c_str(), &status) == 0 ? WhyNotRegular(status) : "";
-#endif
+// Administrators and SYSTEM, and the installer service that owns the
+// system's own folders.
+bool IsAdministrator(PSID sid) {
+  if (IsWellKnown(sid, WinBuiltinAdministratorsSid) || IsWellKnown(sid, WinLocalSystemSid)) return true;
+  LPWSTR text = nullptr;
+  bool installer = false;
+  if (ConvertSidToStringSidW(sid, &text)) {
+    installer = std::wcscmp(text, L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464") == 0;
+    LocalFree(text);
+  }
+  return installer;
 }
 
-std::string WhyNotRegularFile(std::FILE* file) {
-#ifdef _WIN32
-  // A folder does not open as a stream on Windows; a console, the NUL device
-  // or a pipe does, and is no disk file.
-  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) return "not a regular file";
-  return "";
-#else
-  struct stat status;
-  return fstat(fileno(file), &status) == 0 ? WhyNotRegular(status) : ErrorText(errno);
-#endif
+bool IsEveryUser(PSID sid) {
+  return IsWellKnown(sid, WinWorldSid) || IsWellKnown(sid, WinBuiltinUsersSid) ||
+         IsWellKnown(sid, WinAuthenticatedUserSid);
 }
 
-std::string LibraryPathToUtf8(const std::string& path) {
-#ifdef _WIN32
-  return FromWide(ToWide(path, CP_ACP).c_str(), CP_UTF8);
-#else
-  // The platform turns the library's backslashes into slashes before it
-  // touches the file system; the name is shown as it opens.
-  std::string shown = path;
-  for (char& c : shown) {
-    if (c == '\\') c = '/';
+std::string SidName(PSID sid) {
+  wchar_t name[256], domain[256];
+  DWORD name_size = 256, domain_size = 256;
+  SID_NAME_USE use;
+  if (LookupAccountSidW(nullptr, sid, name, &name_size, domain, &domain_size, &use)) {
+    return FromWide(name, CP_UTF8);
+  }
+  LPWSTR text = nullptr;
+  std::string shown = "an unknown account";
+  if (ConvertSidToStringSidW(sid, &text)) {
+    shown = FromWide(text, CP_UTF8);
+    LocalFree(text);
   }
   return shown;
-#endif
 }
 
-namespace {
-
-// The temporary file's name beside the target: a fixed suffix and, when that
-// name is taken (by a file, a link or anything else), a number. Taken names are
-// never opened, so nothing planted there is written through.
-constexpr char kTemporarySuffix[] = ".kortab-new";
-constexpr int kTemporaryAttempts = 100;
-
-std::string TemporaryName(const std::string& target, int attempt) {
-  std::string name = target + kTemporarySuffix;
-  if (attempt > 0) name += std::to_string(attempt);
-  return name;
+void AddOnce(std::vector<std::string>* list, const std::string& text) {
+  if (std::find(list->begin(), list->end(), text) == list->end()) list->push_back(text);
 }
 
-ReplaceOutcome Say(std::string* message, ReplaceOutcome outcome, std::string text) {
-  *message = std::move(text);
-  return outcome;
-}
+constexpr DWORD kWriteRights =
+    FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER | DELETE | GENERIC_WRITE | GENERIC_ALL;
+constexpr DWORD kReadRights = FILE_READ_DATA | GENERIC_READ | GENERIC_ALL;
 
 }  // namespace
 
-#ifdef _WIN32
+Access AccessOf(const std::string& path, bool* known) {
+  Access access{};
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  std::wstring wide = ToWide(path, CP_UTF8);
+  *known = GetNamedSecurityInfoW(wide.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                 &owner, nullptr, &dacl, nullptr, &descriptor) == ERROR_SUCCESS;
+  if (!*known) return access;
+  access.owner = owner != nullptr ? SidName(owner) : "no owner";
+  access.owner_is_administrator = owner != nullptr && IsAdministrator(owner);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  if (dacl == nullptr) {
+    // No DACL at all lets everyone do everything.
+    access.writers.push_back("Everyone");
+  } else {
+    bool readable = false;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+      void* ace = nullptr;
+      if (!GetAce(dacl, i, &ace)) continue;
+      auto* header = static_cast<ACE_HEADER*>(ace);
+      if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE)) continue;
+      auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+      PSID sid = &allowed->SidStart;
+      if ((allowed->Mask & kReadRights) && IsEveryUser(sid)) readable = true;
+      if ((allowed->Mask & kWriteRights) && !IsAdministrator(sid) && !(owner != nullptr && EqualSid(sid, owner))) {
+        AddOnce(&access.writers, SidName(sid));
+      }
+    }
+    // Passing through a folder needs no right of its own on Windows.
+    if (!readable && !folder) access.denied.push_back("Users");
+  }
+  LocalFree(descriptor);
+  return access;
+}
+
+bool RunsAsAdministrator() {
+  SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
+  PSID administrators = nullptr;
+  BOOL member = FALSE;
+  if (AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                               &administrators)) {
+    if (!CheckTokenMembership(nullptr, administrators, &member)) member = FALSE;
+    FreeSid(administrators);
+  }
+  return member != FALSE;
+}
 
 namespace {
 
@@ -246,11 +296,96 @@ DWORD LinkCount(const std::string& path) {
   return links;
 }
 
+// The temporary file's name beside the target: a fixed suffix and, when that
+// name is taken, a number.
+constexpr char kTemporarySuffix[] = ".kortab-new";
+constexpr int kTemporaryAttempts = 100;
+
+std::string TemporaryName(const std::string& target, int attempt) {
+  std::string name = target + kTemporarySuffix;
+  if (attempt > 0) name += std::to_string(attempt);
+  return name;
+}
+
+ReplaceOutcome Say(std::string* message, ReplaceOutcome outcome, std::string text) {
+  *message = std::move(text);
+  return outcome;
+}
+
+// Whether `name` is one that a replacement of `base` gives its temporary
+// file; names compare without case, as the file system does.
+bool IsTemporaryName(const std::string& name, const std::string& base) {
+  const std::string prefix = base + kTemporarySuffix;
+  if (name.size() < prefix.size() || _stricmp(name.substr(0, prefix.size()).c_str(), prefix.c_str()) != 0) {
+    return false;
+  }
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Every file with a temporary name of `target` in its folder.
+std::vector<std::string> TemporaryFiles(const std::string& target) {
+  std::vector<std::string> found;
+  const std::string folder = FolderOf(target);
+  const std::string base = BaseName(target);
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(ToWide(target + kTemporarySuffix + "*", CP_UTF8).c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return found;
+  do {
+    const std::string name = FromWide(entry.cFileName, CP_UTF8);
+    if (IsTemporaryName(name, base) &&
+        !(entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+      found.push_back(folder + (folder.back() == '\\' || folder.back() == '/' ? "" : "\\") + name);
+    }
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// A writer keeps its temporary file open without sharing its deletion: a
+// file that cannot be opened for deleting is in use.
+bool InUse(const std::string& path) {
+  HANDLE file = CreateFileW(ToWide(path, CP_UTF8).c_str(), DELETE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  CloseHandle(file);
+  return false;
+}
+
+void RemoveLeftovers(Replacement* replacement) {
+  for (const std::string& path : TemporaryFiles(replacement->target)) {
+    if (DeleteFileW(ToWide(path, CP_UTF8).c_str())) {
+      replacement->notes.push_back("removed " + path + ", left over from an interrupted replacement");
+    } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+      replacement->notes.push_back(path + " is being written by another kortab; it is left as it is");
+    } else {
+      replacement->notes.push_back(path + " is left over from an interrupted replacement and cannot be removed (" +
+                                   LastReason() + ")");
+    }
+  }
+}
+
 }  // namespace
+
+std::vector<Leftover> FindLeftovers(const std::string& target) {
+  std::vector<Leftover> leftovers;
+  for (const std::string& path : TemporaryFiles(target)) leftovers.push_back(Leftover{path, InUse(path)});
+  return leftovers;
+}
+
+bool CreateSharedFolder(const std::string& path, std::string* why) {
+  // No security descriptor of its own: it inherits its parent's.
+  if (CreateDirectoryW(ToWide(path, CP_UTF8).c_str(), nullptr)) return true;
+  *why = "cannot create the folder " + path + ": " + LastReason();
+  return false;
+}
 
 ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement* replacement,
                                 std::string* message) {
+  const int new_mode = replacement->new_mode;
   *replacement = Replacement{};
+  replacement->new_mode = new_mode;
   replacement->handle = INVALID_HANDLE_VALUE;
   // The full path: ReplaceFileW and the temporary name both want one.
   wchar_t full[32768];
@@ -286,6 +421,7 @@ ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement
     }
   }
 
+  RemoveLeftovers(replacement);
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     const std::string name = TemporaryName(replacement->target, attempt);
     // CREATE_NEW fails on any name that exists; others may read it, as the
@@ -294,6 +430,7 @@ ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       replacement->temporary = name;
+      replacement->named = true;
       replacement->handle = file;
       return ReplaceOutcome::kDone;
     }
@@ -370,175 +507,5 @@ void AbandonReplacement(Replacement* replacement) {
   if (!replacement->temporary.empty()) DeleteFileW(ToWide(replacement->temporary, CP_UTF8).c_str());
   replacement->temporary.clear();
 }
-
-#else
-
-namespace {
-
-std::string Reason(int error) { return ErrorText(error); }
-
-std::string Octal(unsigned mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", mode & 07777u);
-  return text;
-}
-
-std::string Folder(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
-
-ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement* replacement,
-                                std::string* message) {
-  *replacement = Replacement{};
-  replacement->target = path;
-  replacement->descriptor = -1;
-
-  struct stat link;
-  if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    // The link stays; the file it leads to is what gets replaced.
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved) == nullptr) {
-      return Say(message, ReplaceOutcome::kFailed,
-                 "cannot follow the symbolic link " + path + ": " + Reason(errno));
-    }
-    replacement->target = resolved;
-  }
-
-  struct stat status;
-  if (stat(replacement->target.c_str(), &status) != 0) {
-    if (errno != ENOENT) {
-      return Say(message, ReplaceOutcome::kFailed, "cannot look at " + replacement->target + ": " + Reason(errno));
-    }
-  } else {
-    if (!S_ISREG(status.st_mode)) {
-      return Say(message, ReplaceOutcome::kFailed, replacement->target + " is not a regular file");
-    }
-    replacement->target_exists = true;
-    replacement->mode = static_cast<unsigned>(status.st_mode & 07777);
-    replacement->owner = static_cast<unsigned>(status.st_uid);
-    replacement->group = static_cast<unsigned>(status.st_gid);
-    replacement->device = static_cast<unsigned long long>(status.st_dev);
-    replacement->inode = static_cast<unsigned long long>(status.st_ino);
-    // Read-only for everyone, or for the user running kortab.
-    replacement->target_read_only = (status.st_mode & 0222) == 0 || access(replacement->target.c_str(), W_OK) != 0;
-    if (replacement->target_read_only && !force) {
-      return Say(message, ReplaceOutcome::kRefused,
-                 replacement->target + " is read-only (mode " + Octal(replacement->mode) +
-                     "), so it is left as it is; --force replaces it all the same");
-    }
-    if (status.st_nlink > 1 && !force) {
-      return Say(message, ReplaceOutcome::kRefused,
-                 replacement->target + " has " + std::to_string(status.st_nlink) +
-                     " hard links; replacing it would leave the other names with the old text, so it is left "
-                     "as it is; --force replaces this name alone");
-    }
-  }
-
-  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    const std::string name = TemporaryName(replacement->target, attempt);
-    int descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (descriptor >= 0) {
-      replacement->temporary = name;
-      replacement->descriptor = descriptor;
-      return ReplaceOutcome::kDone;
-    }
-    if (errno != EEXIST) {
-      return Say(message, ReplaceOutcome::kFailed,
-                 "cannot create a temporary file in " + Folder(replacement->target) + ": " + Reason(errno));
-    }
-  }
-  return Say(message, ReplaceOutcome::kFailed,
-             "cannot create a temporary file beside " + replacement->target + ": every name tried is taken");
-}
-
-ReplaceOutcome WriteReplacement(Replacement* replacement, std::string_view bytes, std::string* message) {
-  while (!bytes.empty()) {
-    ssize_t written = write(static_cast<int>(replacement->descriptor), bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      return Say(message, ReplaceOutcome::kFailed,
-                 "cannot write " + replacement->temporary + ": " + Reason(written < 0 ? errno : EIO));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return ReplaceOutcome::kDone;
-}
-
-ReplaceOutcome FinishReplacement(Replacement* replacement, bool force, std::string* message) {
-  const int descriptor = static_cast<int>(replacement->descriptor);
-  unsigned mode;
-  if (replacement->target_exists) {
-    mode = replacement->mode;
-    // Owner and group first: changing them may clear the set-ID bits.
-    struct stat own;
-    if (fstat(descriptor, &own) == 0 &&
-        (own.st_uid != replacement->owner || own.st_gid != replacement->group) &&
-        fchown(descriptor, replacement->owner, replacement->group) != 0 && !force) {
-      return Say(message, ReplaceOutcome::kRefused,
-                 "cannot give the new " + replacement->target + " the owner and group of the old one (" +
-                     std::to_string(replacement->owner) + ":" + std::to_string(replacement->group) +
-                     "): " + Reason(errno) +
-                     "; it is left as it is; run kortab as a user who may, or --force replaces it with yours");
-    }
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666u & ~static_cast<unsigned>(mask);
-  }
-  if (fchmod(descriptor, static_cast<mode_t>(mode)) != 0 && !force) {
-    return Say(message, ReplaceOutcome::kRefused,
-               "cannot give the new " + replacement->target + " the mode " + Octal(mode) + ": " + Reason(errno) +
-                   "; it is left as it is");
-  }
-  if (fsync(descriptor) != 0) {
-    return Say(message, ReplaceOutcome::kFailed, "cannot flush " + replacement->temporary + " to disk: " + Reason(errno));
-  }
-  replacement->descriptor = -1;
-  if (close(descriptor) != 0) {
-    return Say(message, ReplaceOutcome::kFailed, "cannot write " + replacement->temporary + ": " + Reason(errno));
-  }
-  return ReplaceOutcome::kDone;
-}
-
-ReplaceOutcome CommitReplacement(Replacement* replacement, bool force, std::string* message) {
-  // The check of the new file takes a while; what was found at the start must
-  // still hold when the rename replaces the file.
-  struct stat status;
-  const bool exists = stat(replacement->target.c_str(), &status) == 0;
-  const bool same = exists == replacement->target_exists &&
-                    (!exists || (static_cast<unsigned long long>(status.st_dev) == replacement->device &&
-                                 static_cast<unsigned long long>(status.st_ino) == replacement->inode &&
-                                 status.st_nlink == 1));
-  if (!same && !force) {
-    return Say(message, ReplaceOutcome::kRefused,
-               replacement->target + " changed while it was being replaced (another file, or another hard "
-                                     "link); it is left as it is");
-  }
-  if (rename(replacement->temporary.c_str(), replacement->target.c_str()) != 0) {
-    return Say(message, ReplaceOutcome::kFailed,
-               "cannot put " + replacement->temporary + " in place of " + replacement->target + ": " + Reason(errno));
-  }
-  replacement->temporary.clear();
-  // The rename itself reaches the disk with the folder.
-  int folder = open(Folder(replacement->target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    fsync(folder);
-    close(folder);
-  }
-  return ReplaceOutcome::kDone;
-}
-
-void AbandonReplacement(Replacement* replacement) {
-  if (replacement->descriptor >= 0) close(static_cast<int>(replacement->descriptor));
-  replacement->descriptor = -1;
-  if (!replacement->temporary.empty()) unlink(replacement->temporary.c_str());
-  replacement->temporary.clear();
-}
-
-#endif
 
 }  // namespace kortab_cli::system
