@@ -68,6 +68,7 @@ int Check(const GlobalOptions& options, bool strict, const std::string& path) {
               " bytes in front of it";
   }
 
+  const std::vector<std::string> leftovers = LeftoverNotes(path);
   if (options.json) {
     Json list = Json::array();
     for (const Finding& finding : findings) {
@@ -83,12 +84,14 @@ int Check(const GlobalOptions& options, bool strict, const std::string& path) {
                {"errors", refused ? 1 : 0},
                {"warnings", warnings},
                {"findings", list},
+               {"leftovers", leftovers},
                {"summary", summary}});
   } else {
     for (const Finding& finding : findings) {
       Print("%s\n", FormatFinding(path, finding).c_str());
     }
     Print("%s: %s\n", path.c_str(), summary.c_str());
+    for (const std::string& note : leftovers) Print("%s: note: %s\n", path.c_str(), note.c_str());
   }
   return accepted ? kExitOk : kExitNotFound;
 }

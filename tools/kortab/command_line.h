@@ -77,6 +77,7 @@ void AddWhereCommand(CommandLine* line);
 void AddExportCommand(CommandLine* line);
 void AddBuildCommand(CommandLine* line);
 void AddDiffCommand(CommandLine* line);
+void AddInstallCommand(CommandLine* line);
 
 // Runs the client on its arguments (UTF-8, program name excluded); the exit status.
 int Run(const std::vector<std::string>& arguments);

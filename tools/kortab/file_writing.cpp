@@ -93,6 +93,17 @@ std::string WhySpecialFile(const std::string& path) {
   return "cannot read " + path + ": it is " + kind + ", not a regular file; kortab reads only regular files";
 }
 
+std::vector<std::string> LeftoverNotes(const std::string& path) {
+  std::vector<std::string> notes;
+  for (const system::Leftover& leftover : system::FindLeftovers(path)) {
+    notes.push_back(leftover.path + (leftover.in_use
+                                         ? " is being written by a kortab that is running now"
+                                         : " is left over from an interrupted replacement; the next replacement of " +
+                                               path + " removes it"));
+  }
+  return notes;
+}
+
 int RefuseSpecialFile(const std::string& path) {
   const std::string why = WhySpecialFile(path);
   if (why.empty()) return kExitOk;
@@ -141,6 +152,11 @@ bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* why
 
 WriteOutcome WriteFileSafely(const std::string& path, std::string_view bytes, bool force, const Examine& examine) {
   return Write(path, WriteOptions{force, -1}, examine, bytes, nullptr);
+}
+
+WriteOutcome WriteFileSafely(const std::string& path, std::string_view bytes, const WriteOptions& options,
+                             const Examine& examine) {
+  return Write(path, options, examine, bytes, nullptr);
 }
 
 WriteOutcome WriteSealedFile(const std::string& path, const std::string& body, std::string_view line_end,

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kortab_cli {
 
@@ -18,6 +19,10 @@ std::string WhySpecialFile(const std::string& path);
 // Says so on standard error (and in the error document with --json) and gives
 // exit status 3 for such a file; kExitOk for any other.
 int RefuseSpecialFile(const std::string& path);
+
+// What an interrupted replacement of `path` left beside it, one sentence
+// each ("X is left over from an interrupted replacement; ...").
+std::vector<std::string> LeftoverNotes(const std::string& path);
 
 // The whole of a regular file, when it is no larger than any file the
 // library could accept; false with what failed, the path and why in `why`.
@@ -33,16 +38,18 @@ enum class WriteOutcome {
 // Looks at the finished temporary file; false keeps the target as it was.
 using Examine = std::function<bool(const std::string& temporary)>;
 
-// Puts `bytes` in `path`'s place (creating it when missing). Refusals and
-// failures are said on standard error.
-WriteOutcome WriteFileSafely(const std::string& path, std::string_view bytes, bool force, const Examine& examine);
-
 // How a file is written: whether --force was given, and the mode of a file
 // that did not exist (negative: what the umask allows).
 struct WriteOptions {
   bool force;
   int new_mode;
 };
+
+// Puts `bytes` in `path`'s place (creating it when missing). Refusals and
+// failures are said on standard error.
+WriteOutcome WriteFileSafely(const std::string& path, std::string_view bytes, bool force, const Examine& examine);
+WriteOutcome WriteFileSafely(const std::string& path, std::string_view bytes, const WriteOptions& options,
+                             const Examine& examine);
 
 // The same for `body` followed by the Checksum row that seals it, ended by
 // `line_end`; `digest` (20 bytes) receives the digest that row carries.

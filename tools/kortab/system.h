@@ -72,8 +72,10 @@ struct Access {
 // `known` says whether it could.
 Access AccessOf(const std::string& path, bool* known);
 
-// Whether the user running kortab is root (on Windows: an administrator).
+// Whether the user running kortab is root (on Windows: an administrator),
+// and what that user is called.
 bool RunsAsAdministrator();
+extern const char kAdministratorName[];
 
 // The folders on the way to `path`, root first ("/", "/var", ...; on
 // Windows "C:\", "C:\ProgramData", ...), `path` itself excluded.
@@ -87,6 +89,10 @@ std::string BaseName(const std::string& path);
 // and owned by root on POSIX systems, whatever the umask; on Windows with the
 // access that it inherits from its parent. False with the reason in `why`.
 bool CreateSharedFolder(const std::string& path, std::string* why);
+
+// What such a folder, and a new file given mode 0644, are: "mode 0755, owned by root".
+extern const char kSharedFolderDescription[];
+extern const char kNewFileDescription[];
 
 // A temporary file that an interrupted replacement left beside `target`
 // ("TARGET.kortab-new" and "TARGET.kortab-new1"...): its name, and whether a

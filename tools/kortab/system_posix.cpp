@@ -135,6 +135,8 @@ std::vector<std::string> FoldersAbove(const std::string& path) {
   return folders;
 }
 
+const char kAdministratorName[] = "root";
+
 bool RunsAsAdministrator() { return geteuid() == 0; }
 
 namespace {
@@ -222,6 +224,9 @@ Access AccessOf(const std::string& path, bool* known) {
   if (folder && (status.st_mode & S_ISVTX)) AddOnce(&access.writers, "every user (the folder has the sticky bit)");
   return access;
 }
+
+const char kSharedFolderDescription[] = "mode 0755, owned by root";
+const char kNewFileDescription[] = "mode 0644, readable by every user";
 
 bool CreateSharedFolder(const std::string& path, std::string* why) {
   if (mkdir(path.c_str(), 0700) != 0) {

@@ -237,6 +237,8 @@ Access AccessOf(const std::string& path, bool* known) {
   return access;
 }
 
+const char kAdministratorName[] = "an administrator";
+
 bool RunsAsAdministrator() {
   SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
   PSID administrators = nullptr;
@@ -373,6 +375,9 @@ std::vector<Leftover> FindLeftovers(const std::string& target) {
   for (const std::string& path : TemporaryFiles(target)) leftovers.push_back(Leftover{path, InUse(path)});
   return leftovers;
 }
+
+const char kSharedFolderDescription[] = "with the access that it inherits from its parent";
+const char kNewFileDescription[] = "with the access that it inherits from its folder";
 
 bool CreateSharedFolder(const std::string& path, std::string* why) {
   // No security descriptor of its own: it inherits its parent's.
