@@ -22,6 +22,7 @@ where none
 export file -o --output --force
 build file -o --output --strict --force
 diff files
+install file --strict --force --dry-run
 "
 
 _kortab() {

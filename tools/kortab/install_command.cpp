@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "check/dictionary_check.h"
+#include "maintenance/check.h"
 #include "dictionary/file_source.h"
 #include "kortab/access.h"
 #include "kortab/command_line.h"
-#include "kortab/dictionary.h"
+#include "kortab/queried_dictionary.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
 #include "kortab/refusal.h"

@@ -28,6 +28,11 @@
 
 namespace kortab_cli::system {
 
+using detail::kTemporaryAttempts;
+using detail::kTemporarySuffix;
+using detail::Say;
+using detail::TemporaryName;
+
 std::vector<std::string> NarrowArguments(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
@@ -35,8 +40,6 @@ std::vector<std::string> NarrowArguments(int argc, char** argv) {
 }
 
 void PrepareStandardStreams() { std::signal(SIGPIPE, SIG_IGN); }
-
-std::string ErrorText(int error_number) { return std::strerror(error_number); }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
   if (mode[0] != 'r' || std::strchr(mode, '+') != nullptr) return std::fopen(path.c_str(), mode);
@@ -88,17 +91,6 @@ std::string WhyNotRegularFile(std::FILE* file) {
   if (fstat(fileno(file), &status) != 0) return ErrorText(errno);
   const std::string kind = Kind(status.st_mode);
   return kind.empty() ? "" : "it is " + kind + ", not a regular file";
-}
-
-std::string WhyCannotRead(const std::string& path) {
-  errno = 0;
-  std::FILE* file = OpenFile(path, "rb");
-  if (file == nullptr) return ErrorText(errno != 0 ? errno : ENOENT);
-  std::string reason = WhyNotRegularFile(file);
-  errno = 0;
-  if (reason.empty() && std::fgetc(file) == EOF && std::ferror(file)) reason = ErrorText(errno != 0 ? errno : EIO);
-  std::fclose(file);
-  return reason;
 }
 
 std::string LibraryPathToUtf8(const std::string& path) {
@@ -243,23 +235,6 @@ bool CreateSharedFolder(const std::string& path, std::string* why) {
 }
 
 namespace {
-
-// The temporary file's name beside the target: a fixed suffix and, when that
-// name is taken (by a file, a link or anything else), a number. Taken names are
-// never opened for writing, so nothing planted there is written through.
-constexpr char kTemporarySuffix[] = ".kortab-new";
-constexpr int kTemporaryAttempts = 100;
-
-std::string TemporaryName(const std::string& target, int attempt) {
-  std::string name = target + kTemporarySuffix;
-  if (attempt > 0) name += std::to_string(attempt);
-  return name;
-}
-
-ReplaceOutcome Say(std::string* message, ReplaceOutcome outcome, std::string text) {
-  *message = std::move(text);
-  return outcome;
-}
 
 std::string Octal(unsigned mode) {
   char text[8];

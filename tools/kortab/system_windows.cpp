@@ -24,6 +24,11 @@
 
 namespace kortab_cli::system {
 
+using detail::kTemporaryAttempts;
+using detail::kTemporarySuffix;
+using detail::Say;
+using detail::TemporaryName;
+
 namespace {
 
 std::string FromWide(const wchar_t* text, UINT code_page) {
@@ -57,8 +62,6 @@ void PrepareStandardStreams() {
   _setmode(_fileno(stderr), _O_BINARY);
   SetConsoleOutputCP(CP_UTF8);
 }
-
-std::string ErrorText(int error_number) { return std::strerror(error_number); }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
   return _wfopen(ToWide(path, CP_UTF8).c_str(), ToWide(mode, CP_UTF8).c_str());
@@ -110,17 +113,6 @@ std::string WhyNotRegularFile(std::FILE* file) {
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) return "it is not a regular file";
   return "";
-}
-
-std::string WhyCannotRead(const std::string& path) {
-  errno = 0;
-  std::FILE* file = OpenFile(path, "rb");
-  if (file == nullptr) return ErrorText(errno != 0 ? errno : ENOENT);
-  std::string reason = WhyNotRegularFile(file);
-  errno = 0;
-  if (reason.empty() && std::fgetc(file) == EOF && std::ferror(file)) reason = ErrorText(errno != 0 ? errno : EIO);
-  std::fclose(file);
-  return reason;
 }
 
 std::string LibraryPathToUtf8(const std::string& path) { return FromWide(ToWide(path, CP_ACP).c_str(), CP_UTF8); }
@@ -296,22 +288,6 @@ DWORD LinkCount(const std::string& path) {
   DWORD links = GetFileInformationByHandle(file, &information) ? information.nNumberOfLinks : 1;
   CloseHandle(file);
   return links;
-}
-
-// The temporary file's name beside the target: a fixed suffix and, when that
-// name is taken, a number.
-constexpr char kTemporarySuffix[] = ".kortab-new";
-constexpr int kTemporaryAttempts = 100;
-
-std::string TemporaryName(const std::string& target, int attempt) {
-  std::string name = target + kTemporarySuffix;
-  if (attempt > 0) name += std::to_string(attempt);
-  return name;
-}
-
-ReplaceOutcome Say(std::string* message, ReplaceOutcome outcome, std::string text) {
-  *message = std::move(text);
-  return outcome;
 }
 
 // Whether `name` is one that a replacement of `base` gives its temporary
