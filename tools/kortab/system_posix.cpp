@@ -314,7 +314,9 @@ std::vector<std::string> TemporaryFiles(const std::string& target) {
   while (struct dirent* entry = readdir(directory)) {
     const std::string name = entry->d_name;
     if (!IsTemporaryName(name, base)) continue;
-    const std::string path = (folder == "/" ? "" : folder) + "/" + name;
+    // Named as the target is: beside a bare name, a bare name.
+    const std::string path =
+        target.find('/') == std::string::npos ? name : (folder == "/" ? "" : folder) + "/" + name;
     struct stat status;
     if (lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) found.push_back(path);
   }

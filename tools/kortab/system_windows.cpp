@@ -313,7 +313,10 @@ std::vector<std::string> TemporaryFiles(const std::string& target) {
     const std::string name = FromWide(entry.cFileName, CP_UTF8);
     if (IsTemporaryName(name, base) &&
         !(entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-      found.push_back(folder + (folder.back() == '\\' || folder.back() == '/' ? "" : "\\") + name);
+      // Named as the target is: beside a bare name, a bare name.
+      found.push_back(target.find_first_of("\\/") == std::string::npos
+                          ? name
+                          : folder + (folder.back() == '\\' || folder.back() == '/' ? "" : "\\") + name);
     }
   } while (FindNextFileW(search, &entry));
   FindClose(search);
