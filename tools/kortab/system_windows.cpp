@@ -161,6 +161,19 @@ bool IsAdministrator(PSID sid) {
   return installer;
 }
 
+// Whether `sid` is the account running kortab, when that account is an
+// administrator: a folder it created belongs to an administrator.
+bool IsAdministratorRunningThis(PSID sid) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  unsigned char buffer[512];
+  DWORD size = 0;
+  bool same = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+              EqualSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, sid);
+  CloseHandle(token);
+  return same && RunsAsAdministrator();
+}
+
 bool IsEveryUser(PSID sid) {
   return IsWellKnown(sid, WinWorldSid) || IsWellKnown(sid, WinBuiltinUsersSid) ||
          IsWellKnown(sid, WinAuthenticatedUserSid);
@@ -202,7 +215,7 @@ Access AccessOf(const std::string& path, bool* known) {
                                  &owner, nullptr, &dacl, nullptr, &descriptor) == ERROR_SUCCESS;
   if (!*known) return access;
   access.owner = owner != nullptr ? SidName(owner) : "no owner";
-  access.owner_is_administrator = owner != nullptr && IsAdministrator(owner);
+  access.owner_is_administrator = owner != nullptr && (IsAdministrator(owner) || IsAdministratorRunningThis(owner));
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
   if (dacl == nullptr) {
