@@ -104,13 +104,8 @@ void AddCheckCommand(CommandLine* line) {
   CLI::App* command =
       AddCommand(line, "check", "[--strict] FILE",
                  "whether the library would accept FILE, and what it would serve wrongly",
-                 [line, file, strict] {
-                   if (int refused = RefuseGlobalOptions(line->options, "check", kRefuseFile,
-                                                         "names its file itself")) {
-                     return refused;
-                   }
-                   return Check(line->options, *strict, *file);
-                 });
+                 [line, file, strict] { return Check(line->options, *strict, *file); },
+                 RefusedOptions{kRefuseFile, "names its file itself"});
   command->add_flag("--strict", *strict);
   command->add_option("FILE", *file)->required();
   DescribeCommandOption(line, command, "--strict", "refuse a file that raises any warning");

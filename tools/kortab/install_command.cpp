@@ -231,13 +231,8 @@ void AddInstallCommand(CommandLine* line) {
   CLI::App* command =
       AddCommand(line, "install", "FILE [--strict] [--force] [--dry-run]",
                  "put FILE where the library reads its dictionary, once check accepts it",
-                 [line, options] {
-                   if (int refused = RefuseGlobalOptions(line->options, "install", kRefuseFile | kRefuseJson,
-                                                         "names its file itself")) {
-                     return refused;
-                   }
-                   return Install(line->options, *options);
-                 });
+                 [line, options] { return Install(line->options, *options); },
+                 RefusedOptions{kRefuseFile | kRefuseJson, "names its file itself"});
   command->add_option("FILE", options->file)->required();
   command->add_flag("--strict", options->strict);
   command->add_flag("--force", options->force);

@@ -192,13 +192,8 @@ void AddWhereCommand(CommandLine* line) {
   AddCommand(line, "where", "",
              "where the library looks for its dictionary file, what it finds, and which source "
              "a client gets",
-             [line] {
-               if (int refused = RefuseGlobalOptions(line->options, "where", kRefuseFile,
-                                                     "shows the installed dictionary")) {
-                 return refused;
-               }
-               return Where(line->options);
-             });
+             [line] { return Where(line->options); },
+             RefusedOptions{kRefuseFile, "shows the installed dictionary"});
 }
 
 }  // namespace kortab_cli
