@@ -140,8 +140,14 @@ done
 if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null; then
   # The same, with /proc hidden so that the temporary file is named.
   export -f interrupt caught run_time_us fail no_leftovers
+  # A sanitizer's run-time reads its options from /proc and cannot run
+  # without it: those builds skip these rounds.
   unshare --mount --propagation private bash -c '
     mount -t tmpfs none /proc || exit 1
+    if ! "$1" --version >/dev/null 2>&1; then
+      echo "interrupt_test: the client does not run without /proc (a sanitizer build); the named rounds are skipped"
+      exit 0
+    fi
     client=("$1"); rounds=$2; failures=0
     for kind in seal build; do
       for signal in KILL TERM HUP; do interrupt $kind $signal "$rounds" named; done
