@@ -262,6 +262,18 @@ grep -qF "a client started now gets: dictionary file $coffre_dir\\DICO-FR.KOR (s
   fail "install: no client's view: $(cat "$work/install.out")"
 cmp -s "$coffre/DICO-FR.KOR" "$work/coffre.kor" || fail "install: the file installed is not the one given"
 scenario installed 0 coffre
+# A temporary file that an interrupted replacement left: check reports it,
+# and the next install removes it.
+echo partial >"$coffre/DICO-FR.KOR.kortab-new"
+"$source/cmake/wine/wine-run.sh" "$build/kortab.exe" check 'C:\ProgramData\velmora\qem\coffre\DICO-FR.KOR' </dev/null \
+  >"$work/check_leftover.out" 2>&1
+grep -qF 'DICO-FR.KOR.kortab-new is left over from an interrupted replacement' "$work/check_leftover.out" ||
+  fail "check does not report the leftover: $(cat "$work/check_leftover.out")"
+"$source/cmake/wine/wine-run.sh" "$build/kortab.exe" install "Z:$work/coffre.kor" </dev/null >"$work/install_again.out" 2>&1 ||
+  fail "install again: $(cat "$work/install_again.out")"
+grep -qF 'removed C:\ProgramData\velmora\qem\coffre\DICO-FR.KOR.kortab-new, left over' "$work/install_again.out" ||
+  fail "install does not remove the leftover: $(cat "$work/install_again.out")"
+[ -e "$coffre/DICO-FR.KOR.kortab-new" ] && fail "the leftover is still there"
 chmod 600 "$coffre/DICO-FR.KOR"
 where_case unreadable "warning: $coffre_dir\\DICO-FR.KOR cannot be read by Users: a client run by them gets the built-in dictionary (status 2)"
 chmod 666 "$coffre/DICO-FR.KOR"

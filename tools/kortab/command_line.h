@@ -64,7 +64,8 @@ void DescribeCommandOption(CommandLine* line, CLI::App* command, const std::stri
 
 // What --force does, for the commands that replace a file.
 inline constexpr char kForceHelp[] =
-    "replace a read-only file, one with other hard links, or one whose owner, group or mode cannot be kept";
+    "replace a read-only file, one with other hard links, or one whose owner, group, mode, ACL or extended "
+    "attributes cannot be kept";
 
 // A usage error: "kortab: COMPLAINT" and a pointer to --help on one line; 2.
 int UsageError(const std::string& complaint);

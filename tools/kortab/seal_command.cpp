@@ -1,9 +1,9 @@
 // kortab seal FILE [--force]: writes or replaces the file's last row, the
 // Checksum row, so that the file verifies; every byte in front of it stays as
-// it was. The file is replaced safely (system.h) and keeps its mode, owner
-// and group. 0 sealed (or already verifying), 1 refused (for a reason sealing
-// cannot mend, or because the file is read-only, has other hard links or
-// would lose its owner, group or mode), 3 the file cannot be read or replaced.
+// it was. The file is replaced safely (system.h) and keeps its permissions.
+// 0 sealed (or already verifying), 1 refused (for a reason sealing cannot
+// mend, or because the file is read-only, has other hard links or would lose
+// a permission or attribute), 3 the file cannot be read or replaced.
 #include <memory>
 #include <string>
 

@@ -314,6 +314,18 @@ bool IsTemporaryName(const std::string& name, const std::string& base) {
                      [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Whether `path` is a file of its own rather than a link to another: a link
+// leads elsewhere, whether or not the system marks it as one (Wine shows a
+// POSIX symbolic link as a plain file). A link is never removed, since that
+// could remove what it leads to.
+bool IsOwnFile(const std::string& path) {
+  wchar_t full[32768];
+  const DWORD length = GetFullPathNameW(ToWide(path, CP_UTF8).c_str(), 32768, full, nullptr);
+  std::string final_path;
+  if (length == 0 || length >= 32768 || !FinalPath(path, &final_path)) return false;
+  return _wcsicmp(full, ToWide(final_path, CP_UTF8).c_str()) == 0;
+}
+
 // Every file with a temporary name of `target` in its folder.
 std::vector<std::string> TemporaryFiles(const std::string& target) {
   std::vector<std::string> found;
@@ -324,13 +336,15 @@ std::vector<std::string> TemporaryFiles(const std::string& target) {
   if (search == INVALID_HANDLE_VALUE) return found;
   do {
     const std::string name = FromWide(entry.cFileName, CP_UTF8);
-    if (IsTemporaryName(name, base) &&
-        !(entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-      // Named as the target is: beside a bare name, a bare name.
-      found.push_back(target.find_first_of("\\/") == std::string::npos
-                          ? name
-                          : folder + (folder.back() == '\\' || folder.back() == '/' ? "" : "\\") + name);
+    if (!IsTemporaryName(name, base) ||
+        (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+      continue;
     }
+    // Named as the target is: beside a bare name, a bare name.
+    const std::string path = target.find_first_of("\\/") == std::string::npos
+                                 ? name
+                                 : folder + (folder.back() == '\\' || folder.back() == '/' ? "" : "\\") + name;
+    if (IsOwnFile(path)) found.push_back(path);
   } while (FindNextFileW(search, &entry));
   FindClose(search);
   std::sort(found.begin(), found.end());
