@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "maintenance/check.h"
-#include "dictionary/file_source.h"
+#include "maintenance/search.h"
 #include "kortab/access.h"
 #include "kortab/command_line.h"
 #include "kortab/queried_dictionary.h"
@@ -75,9 +75,7 @@ bool CheckCandidate(const std::string& path, bool strict, kortab::DictionaryChec
 // its search starts from, whether or not that folder exists yet (when it does
 // not, the search goes on to the Windows folder, which install never uses).
 bool Destination(std::string* folder, std::string* file) {
-  kortab::SearchTrace trace{};
-  char file_name[kortab::kFileNameSize];
-  kortab::LocateDictionaryFile(file_name, &trace);
+  const kortab::SearchTrace trace = kortab::TraceDictionarySearch();
   for (uint16_t i = 0; i < trace.count; ++i) {
     const kortab::SearchEvent& event = trace.events[i];
     if (event.step != SearchStep::kCoffreFolder) continue;
@@ -118,9 +116,14 @@ int AskTheLibrary(const std::string& installed, const kortab::DictionaryCheck& c
   OutputText version, checksum;
   const uint16_t result = VersionTables(library, &status, version.bytes, checksum.bytes, &table_count);
   if (result != TAB_OK) return ReportQueryFailure(result, "G999", "");
-  char file_name[kortab::kFileNameSize];
-  const bool located = kortab::LocateDictionaryFile(file_name);
-  const std::string read = located ? system::LibraryPathToUtf8(file_name) : "";
+  // The file that the library's search names now.
+  const kortab::SearchTrace trace = kortab::TraceDictionarySearch();
+  std::string read;
+  for (uint16_t i = 0; i < trace.count; ++i) {
+    const kortab::SearchEvent& event = trace.events[i];
+    if (event.step == SearchStep::kFileName) read = system::LibraryPathToUtf8(event.text);
+  }
+  const bool located = !read.empty();
   const bool same_place = located && (read == installed || system::SameFile(read, installed));
   const bool same_file = same_place && std::string(checksum.bytes) == check.checksum_label;
   Print("a client started now gets: %s%s (status %u), version %s\n", DescribeSource(status),
