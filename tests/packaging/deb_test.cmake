@@ -81,7 +81,7 @@ check_package(kortab client)
 
 # The kortab package owns the empty coffre folder, 0755 root:root.
 run("listing kortab's folders" "${CMAKE_COMMAND}" -E tar tvf "${WORK_DIR}/kortab.fsys.tar")
-if(NOT run_output MATCHES "drwxr-xr-x root/root[^\n]* \\./var/lib/velmora/qem/coffre/\n")
+if(NOT run_output MATCHES "drwxr-xr-x +0 +root +root +0 [^\n]* \\./var/lib/velmora/qem/coffre/(\n|$)")
   message(FATAL_ERROR "the kortab package does not own ./var/lib/velmora/qem/coffre/ as drwxr-xr-x root/root:\n"
                       "${run_output}")
 endif()
