@@ -136,8 +136,12 @@ TEST_F(Verification, FileOverTheCountLimitIsRefusedEvenWithTheWrappedDigest) {
     ASSERT_EQ(StartStore(&g_store), TAB_OK);
     ASSERT_EQ(AddRecord(&g_store, record.data(), static_cast<uint16_t>(record.size())), TAB_OK);
     fake::InstallDictionaryFile(file);
-    EXPECT_EQ(VerifyDictionaryFile(&g_store, 500), TAB_OK);
-    EXPECT_EQ(VerifyDictionaryFile(&g_store, 65536 + 500), TAB_ERR_CHECKSUM);
+    VerificationRecord verification;
+    VerifyDictionaryFile(&g_store, nullptr, 500, &verification);
+    EXPECT_EQ(VerificationStatus(verification), TAB_OK);
+    VerifyDictionaryFile(&g_store, nullptr, 65536 + 500, &verification);
+    EXPECT_TRUE(verification.too_large);
+    EXPECT_EQ(VerificationStatus(verification), TAB_ERR_CHECKSUM);
     test_support::StartFresh();
   }
 

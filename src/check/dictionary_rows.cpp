@@ -19,12 +19,12 @@ uint16_t ReadDictionaryText(std::string_view bytes, DictionaryText* text) {
   // verification's limit.
   CharSource source{SourceSelection::kBuiltInSource, nullptr,
                     reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0};
-  ReadProgress progress{};
-  uint16_t result = ReadSourceIntoStore(text->store, &source, &progress);
-  text->rows = progress.rows;
-  text->record_fault = progress.record_fault;
+  SourceReading reading{};
+  uint16_t result = ReadSourceIntoStore(text->store, &source, &reading);
+  text->rows = reading.rows;
+  text->record_fault = reading.refused;
   if (result == TAB_END_OF_DATA) return text->result = TAB_OK;
-  text->line = progress.rows + 1;
+  text->line = reading.line;
   return text->result = result;
 }
 
