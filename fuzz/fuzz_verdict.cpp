@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "check/dictionary_check.h"
+#include "maintenance/check.h"
 #include "dictionary/loader.h"
 #include "dictionary/store.h"
 #include "fakes/fake_platform.h"

@@ -6,11 +6,11 @@
 // --strict), 1 refused, 2 usage error, 3 FILE cannot be read.
 #include <cstdio>
 
-#include "check/dictionary_check.h"
 #include "kortab/command_line.h"
 #include "kortab/output.h"
 #include "kortab/refusal.h"
 #include "kortab/system.h"
+#include "maintenance/check.h"
 
 namespace kortab_cli {
 

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "check/dictionary_compose.h"
-#include "check/dictionary_diff.h"
-#include "check/dictionary_rows.h"
-#include "check/dictionary_source.h"
 #include "kortab.h"
 #include "kortab/command_line.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
+#include "maintenance/compose.h"
+#include "maintenance/diff.h"
+#include "maintenance/rows.h"
+#include "maintenance/source.h"
 
 namespace kortab_cli {
 
