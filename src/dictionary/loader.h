@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "dictionary/char_source.h"
+#include "dictionary/text_source.h"
 #include "dictionary/store.h"
 #include "dictionary/verification.h"
 

@@ -29,16 +29,16 @@ void ReleaseDigestAreas(DigestAreas* areas) {
   ReleaseArea(&areas->scratch);
 }
 
-uint16_t DigestStreamPrefix(platform::Stream* stream, uint32_t n, unsigned char* digest) {
+uint16_t ComputeStreamDigest(platform::Stream* stream, uint32_t n, unsigned char* digest) {
   DigestAreas areas;
   uint16_t result = AllocateDigestAreas(&areas);
   if (result != TAB_OK) return result;
-  result = DigestStream(&areas, stream, n, digest);
+  result = Sha1OfStreamPrefix(&areas, stream, n, digest);
   ReleaseDigestAreas(&areas);
   return result;
 }
 
-SecondReading DigestDictionaryFile(const char* path, uint32_t n, unsigned char* digest) {
+SecondReading ComputeDictionaryDigest(const char* path, uint32_t n, unsigned char* digest) {
   DigestAreas areas;
   if (AllocateDigestAreas(&areas) != TAB_OK) return SecondReading::kNoMemory;
 
@@ -47,7 +47,7 @@ SecondReading DigestDictionaryFile(const char* path, uint32_t n, unsigned char* 
     ReleaseDigestAreas(&areas);
     return SecondReading::kCannotOpen;
   }
-  const uint16_t result = DigestStream(&areas, stream, n, digest);
+  const uint16_t result = Sha1OfStreamPrefix(&areas, stream, n, digest);
   const bool closed = CloseDictionaryFile(stream) == TAB_OK;
   ReleaseDigestAreas(&areas);
   if (result == TAB_ERR_CHECKSUM) return SecondReading::kShortFile;
@@ -72,11 +72,6 @@ uint16_t SecondReadingStatus(SecondReading reading) {
 
 }  // namespace
 
-uint16_t ComputeDictionaryDigest(unsigned char* digest, uint16_t* length, uint32_t n) {
-  *length = kDigestSize;
-  return SecondReadingStatus(DigestDictionaryFile(nullptr, n, digest));
-}
-
 void VerifyDictionaryFile(const DictionaryStore* store, const char* path, uint32_t n,
                           VerificationRecord* verification) {
   *verification = VerificationRecord{};
@@ -87,7 +82,7 @@ void VerifyDictionaryFile(const DictionaryStore* store, const char* path, uint32
   // faults give their codes. Past 65,535 bytes that digest covers less than
   // the rows in front of the Checksum row, and the file is refused whatever
   // the comparison would say.
-  verification->reading = DigestDictionaryFile(path, static_cast<uint16_t>(n), verification->digest);
+  verification->reading = ComputeDictionaryDigest(path, static_cast<uint16_t>(n), verification->digest);
   if (verification->reading != SecondReading::kDigested) return;
   verification->too_large = n > kMaxDigestedBytes;
   if (verification->too_large) return;

@@ -20,7 +20,7 @@ void ReleaseDigestAreas(DigestAreas* areas);
 // The SHA-1 of the first `n` bytes of `stream`, read from where it stands,
 // with areas of its own. TAB_OK, TAB_ERR_READ, TAB_ERR_MEMORY, or
 // TAB_ERR_CHECKSUM when the stream holds fewer than `n` bytes.
-uint16_t DigestStreamPrefix(platform::Stream* stream, uint32_t n, unsigned char* digest);
+uint16_t ComputeStreamDigest(platform::Stream* stream, uint32_t n, unsigned char* digest);
 
 // How the second reading of the file went.
 enum class SecondReading : uint16_t {
@@ -44,18 +44,14 @@ struct VerificationRecord {
 
 // The second reading on its own: opens the file at `path` (UTF-8), or the
 // dictionary file as the search finds it now when `path` is null, and
-// digests its first `n` bytes into `digest`. The areas are taken before the
-// file is opened, so a want of memory leaves the file unopened.
-SecondReading DigestDictionaryFile(const char* path, uint32_t n, unsigned char* digest);
-
-// The same on the dictionary file as a code: *length becomes 20, and the
-// result is TAB_OK, TAB_ERR_FILE_OPEN, TAB_ERR_READ, TAB_ERR_MEMORY or
-// TAB_ERR_CHECKSUM (the file holds fewer than `n` bytes now).
-uint16_t ComputeDictionaryDigest(unsigned char* digest, uint16_t* length, uint32_t n);
+// digests its first `n` bytes into `digest` (kDigestSize bytes). The areas
+// are taken before the file is opened, so a want of memory leaves the file
+// unopened.
+SecondReading ComputeDictionaryDigest(const char* path, uint32_t n, unsigned char* digest);
 
 // The verification of a file read to its end with `n` bytes in front of its
 // Checksum row, against the Checksum label of `store`; `path` as for
-// DigestDictionaryFile.
+// ComputeDictionaryDigest.
 void VerifyDictionaryFile(const DictionaryStore* store, const char* path, uint32_t n,
                           VerificationRecord* verification);
 

@@ -256,8 +256,7 @@ TEST_F(LoaderTest, ANulByteInsideALineEndsAFieldOnBothSides) {
   fake::InstallDictionaryFile(text);
   platform::Stream* stream = nullptr;
   ASSERT_EQ(OpenFileSource(&stream), TAB_OK);
-  CharSource sources[] = {FileCharSource(stream), CharSource{SourceSelection::kBuiltInSource, nullptr,
-      reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0}};
+  CharSource sources[] = {FileCharSource(stream), TextCharSource(text.data(), text.size())};
   for (CharSource& source : sources) {
     DictionaryStore store{};
     ASSERT_EQ(StartStore(&store), TAB_OK);

@@ -128,7 +128,7 @@ WriteOutcome WriteSealedFile(const std::string& path, const std::string& body, s
     kortab::platform::Stream* stream = kortab::platform::OpenNamedStream(temporary.c_str(), "rb");
     uint16_t result = TAB_ERR_FILE_OPEN;
     if (stream != nullptr) {
-      result = kortab::DigestStreamPrefix(stream, static_cast<uint32_t>(body.size()), digest);
+      result = kortab::ComputeStreamDigest(stream, static_cast<uint32_t>(body.size()), digest);
       if (kortab::platform::CloseStream(stream) != 0 && result == TAB_OK) result = TAB_ERR_READ;
     }
     if (result != TAB_OK) {
