@@ -65,11 +65,11 @@ uint16_t ReadDictionaryFile(DictionaryStore* store, const char* path, FileReadin
   *reading = FileReading{};
   platform::Stream* stream = nullptr;
   if (path == nullptr) {
-    OpenFileSource(&stream);
+    reading->opened = OpenFileSource(&stream) == TAB_OK;
   } else {
     stream = platform::OpenNamedStream(path, "rb");
+    reading->opened = stream != nullptr;
   }
-  reading->opened = stream != nullptr;
   if (!reading->opened) return FileStatus(*reading);
 
   if (StartStore(store) != TAB_OK) {
