@@ -203,7 +203,7 @@ for order in tables_first bulk_first; do
   make_table_order_dictionary $order "$work/$order.kor"
   cp "$work/$order.kor" "$coffre/DICO-FR.KOR"
   scenario "thousand_tables_$order" 6 "$builtin_version"
-  "$source/cmake/wine-run.sh" "$build/kortab.exe" check "Z:$work/$order.kor" </dev/null >"$work/check_$order.out" 2>&1
+  "$source/cmake/wine/wine-run.sh" "$build/kortab.exe" check "Z:$work/$order.kor" </dev/null >"$work/check_$order.out" 2>&1
   rc=$?
   if [ $rc -ne 1 ] || ! grep -q "opens table 1000; .*\[too-many-tables\]" "$work/check_$order.out" ||
      ! grep -q "refused (status 6)" "$work/check_$order.out"; then
