@@ -6,6 +6,19 @@
 
 namespace kortab {
 
+namespace {
+
+void ReleaseDigestAreas(DigestAreas* areas) {
+  ReleaseArea(&areas->context);
+  ReleaseArea(&areas->buffer);
+  ReleaseArea(&areas->block);
+  ReleaseArea(&areas->piece_text);
+  ReleaseArea(&areas->digest_text);
+  ReleaseArea(&areas->scratch);
+}
+
+// The working areas of one digest, from AllocateArea. TAB_OK, or
+// TAB_ERR_MEMORY with every area released again.
 uint16_t AllocateDigestAreas(DigestAreas* areas) {
   *areas = DigestAreas{};
   if (AllocateArea(&areas->context, sizeof(Sha1Context)) != TAB_OK ||
@@ -20,23 +33,7 @@ uint16_t AllocateDigestAreas(DigestAreas* areas) {
   return TAB_OK;
 }
 
-void ReleaseDigestAreas(DigestAreas* areas) {
-  ReleaseArea(&areas->context);
-  ReleaseArea(&areas->buffer);
-  ReleaseArea(&areas->block);
-  ReleaseArea(&areas->piece_text);
-  ReleaseArea(&areas->digest_text);
-  ReleaseArea(&areas->scratch);
-}
-
-uint16_t ComputeStreamDigest(platform::Stream* stream, uint32_t n, unsigned char* digest) {
-  DigestAreas areas;
-  uint16_t result = AllocateDigestAreas(&areas);
-  if (result != TAB_OK) return result;
-  result = Sha1OfStreamPrefix(&areas, stream, n, digest);
-  ReleaseDigestAreas(&areas);
-  return result;
-}
+}  // namespace
 
 SecondReading ComputeDictionaryDigest(const char* path, uint32_t n, unsigned char* digest) {
   DigestAreas areas;
@@ -55,8 +52,6 @@ SecondReading ComputeDictionaryDigest(const char* path, uint32_t n, unsigned cha
   return closed ? SecondReading::kDigested : SecondReading::kCloseFailed;
 }
 
-namespace {
-
 uint16_t SecondReadingStatus(SecondReading reading) {
   switch (reading) {
     case SecondReading::kDigested: return TAB_OK;
@@ -69,8 +64,6 @@ uint16_t SecondReadingStatus(SecondReading reading) {
   }
   return TAB_ERR_READ;
 }
-
-}  // namespace
 
 void VerifyDictionaryFile(const DictionaryStore* store, const char* path, uint32_t n,
                           VerificationRecord* verification) {

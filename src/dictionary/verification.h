@@ -12,16 +12,6 @@
 
 namespace kortab {
 
-// The working areas of one digest, from AllocateArea. TAB_OK, or
-// TAB_ERR_MEMORY with every area released again.
-uint16_t AllocateDigestAreas(DigestAreas* areas);
-void ReleaseDigestAreas(DigestAreas* areas);
-
-// The SHA-1 of the first `n` bytes of `stream`, read from where it stands,
-// with areas of its own. TAB_OK, TAB_ERR_READ, TAB_ERR_MEMORY, or
-// TAB_ERR_CHECKSUM when the stream holds fewer than `n` bytes.
-uint16_t ComputeStreamDigest(platform::Stream* stream, uint32_t n, unsigned char* digest);
-
 // How the second reading of the file went.
 enum class SecondReading : uint16_t {
   kDigested,     // the first N bytes were digested and the file closed
@@ -48,6 +38,11 @@ struct VerificationRecord {
 // are taken before the file is opened, so a want of memory leaves the file
 // unopened.
 SecondReading ComputeDictionaryDigest(const char* path, uint32_t n, unsigned char* digest);
+
+// The code of a second reading: TAB_OK when it digested, otherwise
+// TAB_ERR_MEMORY, TAB_ERR_FILE_OPEN, TAB_ERR_READ (a read or the close failed)
+// or TAB_ERR_CHECKSUM (fewer bytes than were asked for).
+uint16_t SecondReadingStatus(SecondReading reading);
 
 // The verification of a file read to its end with `n` bytes in front of its
 // Checksum row, against the Checksum label of `store`; `path` as for
