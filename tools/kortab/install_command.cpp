@@ -33,6 +33,9 @@ struct InstallOptions {
   bool dry_run = false;
 };
 
+// The name that the library's search gives its file in the coffre folder.
+constexpr char kFileName[] = "DICO-FR.KOR";
+
 // The mode of a file that install creates: readable by every user, whatever the umask.
 constexpr int kNewFileMode = 0644;
 
@@ -82,7 +85,7 @@ bool Destination(std::string* folder, std::string* file) {
     if (event.length >= sizeof event.text) break;
     const std::string coffre = event.text;
     *folder = system::LibraryPathToUtf8(coffre);
-    *file = system::LibraryPathToUtf8(coffre + "\\" + kortab::kDictionaryFileName);
+    *file = system::LibraryPathToUtf8(coffre + "\\" + kFileName);
     return true;
   }
   Diagnose("the library's search names no coffre folder (a folder name is longer than 255 characters); "
