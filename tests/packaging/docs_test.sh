@@ -85,6 +85,22 @@ for option in $(printf '%s\n' "${all_options[@]}" | sort -u); do
   [ -n "$found" ] || fail "the completion never offers the option $option"
 done
 
+# After a command, only what that command takes: the file commands refuse
+# the global options that are for the queries.
+refused_after() {  # refused_after COMMAND OPTION...
+  local command=$1 option
+  shift
+  for option in "$@"; do
+    [[ ${offered_after[$command]} == *" $option "* ]] && fail "the completion offers $option after $command, which refuses it"
+  done
+}
+refused_after build --json --raw --file --version
+refused_after export --json --raw --file
+refused_after seal --json --file
+refused_after check --file
+refused_after label --strict --force -o
+[[ ${offered_after[label]} == *" --file "* ]] || fail "the completion does not offer --file after label"
+
 # Table names come from the dictionary through the very program completed.
 expected=$("$kortab" tables | cut -f1 | grep '^G1' | sort)
 complete_line "$kortab" info G1

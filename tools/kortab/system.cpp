@@ -70,7 +70,10 @@ void PrepareStandardStreams() {
   _setmode(_fileno(stderr), _O_BINARY);
   SetConsoleOutputCP(CP_UTF8);
 #else
-  std::signal(SIGPIPE, SIG_IGN);
+  // A reader that closes the pipe early (head, say) ends the output as it
+  // ends every other tool's: by the signal's default action, quietly. A
+  // parent that ignored the signal is not followed in that.
+  std::signal(SIGPIPE, SIG_DFL);
 #endif
 }
 
