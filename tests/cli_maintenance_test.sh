@@ -216,6 +216,12 @@ expect_rc 0 "seal link"
 run check target.kor
 expect_rc 0 "check link target"
 
+# A reader that closes the pipe early ends the output quietly, by SIGPIPE's
+# default action (the reader is gone before the client starts to write).
+{ sleep 1; "${client[@]}" export "$dictionary" 2>pipe.err; echo $? >pipe.rc; } | true
+wait
+[ "$(cat pipe.rc)" -eq 141 ] && [ ! -s pipe.err ] || fail "closed pipe: exit $(cat pipe.rc), stderr $(cat pipe.err)"
+
 # Usage errors and files that cannot be read.
 run check
 expect_rc 2 "check without a file"

@@ -66,6 +66,16 @@ for file in builtin small edited undefined; do
   expect_same run.out $file.txt "build then export $file"
 done
 
+# -o - is standard output, for both; build prints only a file it accepts.
+run export builtin.kor -o -
+expect_rc 0 "export -o -"
+expect_same run.out builtin.txt "export -o -"
+run build builtin.txt -o -
+expect_rc 0 "build -o -"
+expect_same run.out builtin.kor "build -o -"
+expect_err "kortab: standard output: built from builtin.txt: 733 rows" "build -o -"
+[ ! -e ./- ] || fail "-o - wrote a file named -"
+
 # The source: the first line, then UTF-8 rows without lengths or Checksum row;
 # trailing spaces kept both ways.
 head -n 1 builtin.txt | cmp -s - <(printf 'table\tcode\tkey2\tkey3\tlabel\n') || fail "export: first line"
@@ -141,6 +151,9 @@ expect_rc 1 "build too large"
 expect_err "large.txt:2030: error: this row brings the bytes in front of the Checksum row to 65" "build too large"
 expect_err "[too-large]" "build too large"
 expect_same target.kor builtin.kor "build too large left its FILE"
+run build large.txt -o -
+expect_rc 1 "build too large to standard output"
+[ ! -s run.out ] || fail "build too large to standard output: printed the refused file"
 
 # build prints check's warnings at the source's lines, and --strict refuses them.
 sed 's/^G05\tDA\t/G05\tDa\t/' builtin.txt >duplicate.txt
