@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dictionary/builtin_dictionary.h"
 #include "dictionary/char_source.h"
 #include "dictionary/loader.h"
 #include "kortab.h"
@@ -26,6 +27,11 @@ uint16_t ReadDictionaryText(std::string_view bytes, DictionaryText* text) {
   if (result == TAB_END_OF_DATA) return text->result = TAB_OK;
   text->line = progress.rows + 1;
   return text->result = result;
+}
+
+uint16_t ReadBuiltInDictionary(DictionaryText* text) {
+  return ReadDictionaryText(
+      std::string_view(reinterpret_cast<const char*>(kBuiltInDictionary), kBuiltInDictionaryLength), text);
 }
 
 void ReleaseDictionaryText(DictionaryText* text) {

@@ -25,6 +25,10 @@ struct DictionaryText {
 uint16_t ReadDictionaryText(std::string_view bytes, DictionaryText* text);
 void ReleaseDictionaryText(DictionaryText* text);
 
+// The built-in dictionary, read the same way: what clients get when the
+// library refuses its file.
+uint16_t ReadBuiltInDictionary(DictionaryText* text);
+
 // Every stored row in the order of its lines, each with its line number.
 std::vector<DictionaryRow> StoredRows(const DictionaryStore* store);
 
