@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "check/dictionary_check.h"
 #include "kortab/command_line.h"
 #include "kortab/output.h"
 #include "kortab/refusal.h"
 #include "kortab/system.h"
+#include "maintenance/check.h"
 
 namespace kortab_cli {
 

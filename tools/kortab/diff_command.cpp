@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "check/dictionary_check.h"
-#include "check/dictionary_compose.h"
-#include "check/dictionary_diff.h"
-#include "check/dictionary_rows.h"
-#include "check/dictionary_source.h"
 #include "kortab.h"
 #include "kortab/command_line.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
 #include "kortab/refusal.h"
+#include "maintenance/check.h"
+#include "maintenance/compose.h"
+#include "maintenance/diff.h"
+#include "maintenance/rows.h"
+#include "maintenance/source.h"
 
 namespace kortab_cli {
 

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "check/dictionary_rows.h"
-#include "check/dictionary_source.h"
 #include "dictionary/text_format.h"
 #include "kortab.h"
 #include "kortab/command_line.h"
@@ -14,6 +12,8 @@
 #include "kortab/output.h"
 #include "kortab/refusal.h"
 #include "kortab/system.h"
+#include "maintenance/rows.h"
+#include "maintenance/source.h"
 
 namespace kortab_cli {
 

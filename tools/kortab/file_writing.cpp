@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "check/dictionary_compose.h"
 #include "dictionary/store.h"
 #include "dictionary/text_format.h"
 #include "dictionary/verification.h"
@@ -13,6 +12,7 @@
 #include "kortab/command_line.h"
 #include "kortab/output.h"
 #include "kortab/system.h"
+#include "maintenance/compose.h"
 #include "platform/platform.h"
 
 namespace kortab_cli {

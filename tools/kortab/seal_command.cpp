@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "check/dictionary_check.h"
-#include "check/dictionary_compose.h"
-#include "check/dictionary_source.h"
 #include "dictionary/text_format.h"
 #include "integrity/checksum.h"
 #include "kortab/command_line.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
 #include "kortab/refusal.h"
+#include "maintenance/check.h"
+#include "maintenance/compose.h"
+#include "maintenance/source.h"
 
 namespace kortab_cli {
 

@@ -3,13 +3,13 @@
 // places come from the library's own search (LocateDictionaryFile, with a
 // trace), run by the core linked into this program; the source comes from the
 // installed library itself, through its exports.
-#include "check/dictionary_check.h"
 #include "dictionary/file_source.h"
 #include "kortab/command_line.h"
-#include "kortab/dictionary.h"
 #include "kortab/output.h"
+#include "kortab/queried_dictionary.h"
 #include "kortab/refusal.h"
 #include "kortab/system.h"
+#include "maintenance/check.h"
 
 namespace kortab_cli {
 
