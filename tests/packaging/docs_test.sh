@@ -34,6 +34,16 @@ warnings=$(groff -man -Tutf8 -ww -z "$man_page" 2>&1)
 warnings=$(MANPAGER=cat MANWIDTH=80 man --warnings -l "$man_page" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man warns about the man page: $warnings"
 
+# The examples keep one command a line, and the dictionary file's name is
+# never broken at its hyphen, whatever the width.
+rendered=$(MANPAGER=cat MANWIDTH=80 man -l "$man_page" 2>/dev/null)
+grep -qx '  *kortab build dico.txt -o DICO-FR.new' <<<"$rendered" ||
+  fail "the man page's EXAMPLES do not keep one command a line"
+for width in 40 50 60 70 80; do
+  MANPAGER=cat MANWIDTH=$width man -l "$man_page" 2>/dev/null | grep -q 'DICO-$' &&
+    fail "the man page breaks DICO-FR.KOR at its hyphen at width $width"
+done
+
 # ...and holds an entry for every command in its COMMANDS section, and every
 # option in bold.
 commands_section=$(sed -n '/^\.SH COMMANDS/,/^\.SH /p' "$man_page")
