@@ -9,6 +9,7 @@
 #include "dictionary/store.h"
 #include "dictionary/text_format.h"
 #include "kortab.h"
+#include "maintenance/heap_store.h"
 #include "platform/platform.h"
 
 namespace kortab {
@@ -160,15 +161,10 @@ uint16_t LoadCandidateFile(const char* path, DictionaryStore* store, DictionaryC
 uint16_t CheckDictionaryFile(const char* path, DictionaryCheck* check) {
   *check = DictionaryCheck{};
 
-  // The store is far too large for a stack.
   DictionaryStore* store = nullptr;
-  if (AllocateArea(&store, sizeof(DictionaryStore)) != TAB_OK) {
-    return Conclude(check, CheckFault::kOutOfMemory, TAB_ERR_MEMORY);
-  }
-  std::memset(static_cast<void*>(store), 0, sizeof(DictionaryStore));
+  if (CreateHeapStore(&store) != TAB_OK) return Conclude(check, CheckFault::kOutOfMemory, TAB_ERR_MEMORY);
   uint16_t result = LoadCandidateFile(path, store, check);
-  ResetStore(store);
-  ReleaseArea(&store);
+  ReleaseHeapStore(&store);
   return result;
 }
 

@@ -1,19 +1,16 @@
 #include "maintenance/rows.h"
 
-#include <cstring>
-
 #include "dictionary/builtin_dictionary.h"
 #include "dictionary/char_source.h"
 #include "dictionary/loader.h"
 #include "kortab.h"
+#include "maintenance/heap_store.h"
 
 namespace kortab {
 
 uint16_t ReadDictionaryText(std::string_view bytes, DictionaryText* text) {
   *text = DictionaryText{};
-  // The store is far too large for a stack.
-  if (AllocateArea(&text->store, sizeof(DictionaryStore)) != TAB_OK) return text->result = TAB_ERR_MEMORY;
-  std::memset(static_cast<void*>(text->store), 0, sizeof(DictionaryStore));
+  if (CreateHeapStore(&text->store) != TAB_OK) return text->result = TAB_ERR_MEMORY;
   if (StartStore(text->store) != TAB_OK) return text->result = TAB_ERR_MEMORY;
 
   // Read like the built-in text, which the loader never holds to the
@@ -34,11 +31,7 @@ uint16_t ReadBuiltInDictionary(DictionaryText* text) {
       std::string_view(reinterpret_cast<const char*>(kBuiltInDictionary), kBuiltInDictionaryLength), text);
 }
 
-void ReleaseDictionaryText(DictionaryText* text) {
-  if (text->store == nullptr) return;
-  ResetStore(text->store);
-  ReleaseArea(&text->store);
-}
+void ReleaseDictionaryText(DictionaryText* text) { ReleaseHeapStore(&text->store); }
 
 std::vector<DictionaryRow> StoredRows(const DictionaryStore* store) {
   std::vector<DictionaryRow> rows;

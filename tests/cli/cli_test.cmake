@@ -64,6 +64,14 @@ run_case(label-short  2 "label: CODE is required" label G05)
 run_case(label-long   2 "label: "         label G05 Da 1 2 3)
 # "--" ends the options: a code that begins with a dash is a code.
 run_case(dash-code    1 "no row with code \"--raw\" in table G05" label G05 -- --raw)
+# The global options that a command naming its own files does not take are
+# refused before it reads anything, the first of --file, --json and --raw given
+# named, wherever they stand.
+run_case(check-file   2 "--file is for the queries; check names its files itself" --file missing check missing)
+run_case(diff-file    2 "--file is for the queries; diff names its files itself" diff --file missing old new)
+run_case(where-file   2 "--file is for the queries; where shows the installed dictionary" --file missing where)
+run_case(export-file  2 "--file is for the queries; export names its files itself" --raw --file missing export x)
+run_case(export-raw   2 "--raw is not available for export" export missing --raw)
 
 # An empty argument reads as one.
 execute_process(COMMAND ${EMULATOR} "${KORTAB}" label G05 ""
@@ -172,6 +180,8 @@ json_case(EXIT 1 ARGS info G55 CHECKS error exit=1 result=12)
 json_case(EXIT 2 ARGS bogus CHECKS error exit=2)
 json_case(EXIT 2 ARGS --raw version CHECKS error exit=2)
 json_case(EXIT 2 ARGS seal x CHECKS error exit=2)
+json_case(EXIT 2 ARGS build source -o out
+  CHECKS "error=--json is not available for build (kortab --help lists the commands and options)" exit=2)
 json_case(EXIT 3 ARGS check "${OUTPUT}/nonexistent" CHECKS error exit=3)
 json_case(EXIT 3 ARGS diff "${OUTPUT}/nonexistent" "${CMAKE_CURRENT_LIST_DIR}/diff-old.txt" CHECKS error exit=3)
 json_case(EXIT 3 ARGS --file "${OUTPUT}/nonexistent" version CHECKS error exit=3)

@@ -2,12 +2,12 @@
 // the last row a 16-bit row number reaches rather than wrap to row 0.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "dictionary/store.h"
 #include "kortab.h"
 #include "kortab/queried_dictionary.h"
+#include "maintenance/heap_store.h"
 
 namespace {
 
@@ -22,8 +22,7 @@ void Add(kortab::DictionaryStore* store, const std::string& record) {
 
 TEST(ClientTableWalk, AListOf65535TablesEndsAtItsLastRow) {
   kortab_cli::Dictionary dictionary;
-  ASSERT_EQ(kortab::AllocateArea(&dictionary.store, sizeof(kortab::DictionaryStore)), TAB_OK);
-  std::memset(static_cast<void*>(dictionary.store), 0, sizeof(kortab::DictionaryStore));
+  ASSERT_EQ(kortab::CreateHeapStore(&dictionary.store), TAB_OK);
   ASSERT_EQ(kortab::StartStore(dictionary.store), TAB_OK);
   Add(dictionary.store, Record("NOM_TABLE", "NOM_TABLE", "Noms des tables"));
   for (int row = 2; row <= 65535; ++row) {

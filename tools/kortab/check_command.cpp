@@ -129,13 +129,8 @@ void AddCheckCommand(CommandLine* line) {
   CLI::App* command =
       AddCommand(line, "check", "[--strict] FILE...",
                  "whether the library would accept each FILE, and what it would serve wrongly",
-                 [line, files, strict] {
-                   if (int refused = RefuseGlobalOptions(line->options, "check", kRefuseFile,
-                                                         "names its files itself")) {
-                     return refused;
-                   }
-                   return CheckFiles(line->options, *strict, *files);
-                 });
+                 [line, files, strict] { return CheckFiles(line->options, *strict, *files); },
+                 RefusedOptions{kRefuseFile, "names its files itself"});
   command->add_flag("--strict", *strict);
   command->add_option("FILE", *files)->required();
   DescribeCommandOption(line, command, "--strict", "refuse a file that raises any warning");

@@ -365,13 +365,8 @@ void AddDiffCommand(CommandLine* line) {
   auto options = std::make_shared<DiffOptions>();
   CLI::App* command = AddCommand(line, "diff", "OLD NEW [--contents]",
                                  "what client programs get differently from two dictionary files or sources",
-                                 [line, options] {
-                                   if (int refused = RefuseGlobalOptions(line->options, "diff", kRefuseFile,
-                                                                         "names its files itself")) {
-                                     return refused;
-                                   }
-                                   return Diff(line->options, *options);
-                                 });
+                                 [line, options] { return Diff(line->options, *options); },
+                                 RefusedOptions{kRefuseFile, "names its files itself"});
   command->add_option("OLD", options->old_path)->required();
   command->add_option("NEW", options->new_path)->required();
   command->add_flag("--contents", options->contents);

@@ -1,12 +1,10 @@
 #include "kortab/queried_dictionary.h"
 
-#include <cstring>
-
 #include "api/store_queries.h"
-#include "api/table_search.h"
 #include "kortab/output.h"
 #include "kortab/refusal.h"
 #include "maintenance/check.h"
+#include "maintenance/heap_store.h"
 
 namespace kortab_cli {
 
@@ -16,20 +14,14 @@ InputText::InputText(const std::string& text, bool raw) {
   bytes.push_back('\0');
 }
 
-Dictionary::~Dictionary() {
-  if (store == nullptr) return;
-  kortab::ResetStore(store);
-  kortab::ReleaseArea(&store);
-}
+Dictionary::~Dictionary() { kortab::ReleaseHeapStore(&store); }
 
 int OpenDictionary(const GlobalOptions& options, Dictionary* dictionary) {
   if (options.file.empty()) return kExitOk;
-  // The store is far too large for a stack.
-  if (kortab::AllocateArea(&dictionary->store, sizeof(kortab::DictionaryStore)) != TAB_OK) {
+  if (kortab::CreateHeapStore(&dictionary->store) != TAB_OK) {
     Diagnose("out of memory while reading " + options.file);
     return kExitFailure;
   }
-  std::memset(static_cast<void*>(dictionary->store), 0, sizeof(kortab::DictionaryStore));
   kortab::DictionaryCheck check;
   if (kortab::LoadCandidateFile(options.file.c_str(), dictionary->store, &check) == TAB_OK) {
     return kExitOk;
@@ -47,14 +39,14 @@ int OpenDictionary(const GlobalOptions& options, Dictionary* dictionary) {
   return kExitNotFound;
 }
 
-// A file named by --file was read and verified: its answers carry status 0,
-// as a client's would from that file in the coffre folder. The queries trim
-// their inputs as the exports do.
+// The installed dictionary answers through the exports; a file named by
+// --file was read and verified, and its answers carry status 0, as a client's
+// would from that file in the coffre folder. Both trim their inputs in the
+// same place (api/store_queries.h).
 uint16_t VersionTables(const Dictionary& dictionary, uint16_t* status, char* version,
                        char* checksum, uint16_t* table_count) {
   if (dictionary.store == nullptr) return KORTAB_VersionTables(status, version, checksum, table_count);
-  *status = TAB_OK;
-  return kortab::AnswerVersionTables(dictionary.store, version, checksum, table_count);
+  return kortab::QueryVersionTables(dictionary.store, status, version, checksum, table_count);
 }
 
 uint16_t InfosSurTable(const Dictionary& dictionary, uint16_t* status, char* table,
@@ -63,10 +55,8 @@ uint16_t InfosSurTable(const Dictionary& dictionary, uint16_t* status, char* tab
   if (dictionary.store == nullptr) {
     return KORTAB_InfosSurTable(status, table, description, field_name, row_count, max_row_size);
   }
-  kortab::TrimTrailingSpaces(table);
-  *status = TAB_OK;
-  return kortab::AnswerInfosSurTable(dictionary.store, table, description, field_name, row_count,
-                                     max_row_size);
+  return kortab::QueryInfosSurTable(dictionary.store, status, table, description, field_name, row_count,
+                                    max_row_size);
 }
 
 uint16_t LectureLibelle(const Dictionary& dictionary, uint16_t* status, char* table, char* code,
@@ -74,9 +64,7 @@ uint16_t LectureLibelle(const Dictionary& dictionary, uint16_t* status, char* ta
   if (dictionary.store == nullptr) {
     return KORTAB_LectureLibelle(status, table, code, key2, key3, label_length, label);
   }
-  for (char* text : {table, code, key2, key3}) kortab::TrimTrailingSpaces(text);
-  *status = TAB_OK;
-  return kortab::AnswerLectureLibelle(dictionary.store, table, code, key2, key3, label_length, label);
+  return kortab::QueryLectureLibelle(dictionary.store, status, table, code, key2, key3, label_length, label);
 }
 
 uint16_t LectureEnregistrement(const Dictionary& dictionary, uint16_t* status, char* table,
@@ -85,10 +73,8 @@ uint16_t LectureEnregistrement(const Dictionary& dictionary, uint16_t* status, c
   if (dictionary.store == nullptr) {
     return KORTAB_LectureEnregistrement(status, table, row, code, key2, key3, label_length, label);
   }
-  kortab::TrimTrailingSpaces(table);
-  *status = TAB_OK;
-  return kortab::AnswerLectureEnregistrement(dictionary.store, table, row, code, key2, key3,
-                                             label_length, label);
+  return kortab::QueryLectureEnregistrement(dictionary.store, status, table, row, code, key2, key3,
+                                            label_length, label);
 }
 
 uint16_t ForEachRow(const Dictionary& dictionary, const char* table, uint16_t* status,

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/store.h"
+#include "api/store_queries.h"
 #include "kortab.h"
 #include "kortab/command_line.h"
 

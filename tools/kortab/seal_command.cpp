@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/text_format.h"
-#include "integrity/checksum.h"
 #include "kortab/command_line.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
@@ -202,13 +200,8 @@ void AddSealCommand(CommandLine* line) {
   CLI::App* command =
       AddCommand(line, "seal", "FILE [--strict] [--force]",
                  "write or replace FILE's Checksum row so that it verifies, unless it looks damaged",
-                 [line, options] {
-                   if (int refused = RefuseGlobalOptions(line->options, "seal", kRefuseFile | kRefuseJson,
-                                                         "names its file itself")) {
-                     return refused;
-                   }
-                   return Seal(*options, line->options.raw);
-                 });
+                 [line, options] { return Seal(*options, line->options.raw); },
+                 RefusedOptions{kRefuseFile | kRefuseJson, "names its file itself"});
   command->add_option("FILE", options->file)->required();
   command->add_flag("--strict", options->strict);
   command->add_flag("--force", options->force);
