@@ -79,6 +79,9 @@ std::vector<std::string> DamageSealingHides(const std::string& text, const korta
     reasons.push_back("its first line names the source format (kortab export's output): the library would read "
                       "every label as empty; kortab build makes the dictionary file from a source");
   }
+  // Past a line too long the library reads nothing more: the rows and the
+  // last line are not known, and the refusal says why.
+  if (seal.fault == kortab::SealFault::kLineTooLong) return reasons;
   if (seal.body_lines == 0) {
     reasons.push_back("it holds no row besides a Checksum row; sealed, clients would get a dictionary without "
                       "tables in place of the built-in one");
