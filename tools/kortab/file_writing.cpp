@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "kortab.h"
 #include "kortab/command_line.h"
@@ -25,10 +27,12 @@ void SayNotes(const system::Replacement& replacement) {
 
 // Writes `first` to a replacement of `path`, then what `then` makes once
 // `first` lies in the temporary file (when it is given), then has the
-// finished file examined and puts it in place.
+// finished file examined and, when `commit`, puts it in place; otherwise the
+// temporary file goes once examined.
 WriteOutcome Write(const std::string& path, const WriteOptions& options, const Examine& examine,
                    std::string_view first,
-                   const std::function<bool(const std::string& temporary, std::string* next)>& then) {
+                   const std::function<bool(const std::string& temporary, std::string* next)>& then,
+                   bool commit = true) {
   system::Replacement replacement;
   replacement.new_mode = options.new_mode;
   std::string message;
@@ -59,6 +63,10 @@ WriteOutcome Write(const std::string& path, const WriteOptions& options, const E
   if (examine && !examine(replacement.temporary)) {
     system::AbandonReplacement(&replacement);
     return WriteOutcome::kNotAccepted;
+  }
+  if (!commit) {
+    system::AbandonReplacement(&replacement);
+    return WriteOutcome::kWritten;
   }
   outcome = system::CommitReplacement(&replacement, options.force, &message);
   if (outcome != system::ReplaceOutcome::kDone) {
@@ -144,13 +152,10 @@ WriteOutcome WriteFileSafely(const std::string& path, std::string_view bytes, co
   return Write(path, options, examine, bytes, nullptr);
 }
 
-WriteOutcome WriteSealedFile(const std::string& path, const std::string& body, std::string_view line_end,
-                             bool force, const Examine& examine, unsigned char* digest) {
-  return WriteSealedFile(path, body, line_end, WriteOptions{force, -1}, examine, digest);
-}
+namespace {
 
-WriteOutcome WriteSealedFile(const std::string& path, const std::string& body, std::string_view line_end,
-                             const WriteOptions& options, const Examine& examine, unsigned char* digest) {
+WriteOutcome Seal(const std::string& path, const std::string& body, std::string_view line_end,
+                  const WriteOptions& options, const Examine& examine, unsigned char* digest, bool commit) {
   // The digest of the bytes as they lie in the file, taken by the
   // verification's own reading.
   auto seal = [&](const std::string& temporary, std::string* row) {
@@ -163,7 +168,34 @@ WriteOutcome WriteSealedFile(const std::string& path, const std::string& body, s
     *row = kortab::ComposeChecksumRow(digest, line_end);
     return true;
   };
-  return Write(path, options, examine, body, seal);
+  return Write(path, options, examine, body, seal, commit);
+}
+
+}  // namespace
+
+WriteOutcome WriteSealedFile(const std::string& path, const std::string& body, std::string_view line_end,
+                             bool force, const Examine& examine, unsigned char* digest) {
+  return Seal(path, body, line_end, WriteOptions{force, -1}, examine, digest, true);
+}
+
+WriteOutcome WriteSealedFile(const std::string& path, const std::string& body, std::string_view line_end,
+                             const WriteOptions& options, const Examine& examine, unsigned char* digest) {
+  return Seal(path, body, line_end, options, examine, digest, true);
+}
+
+WriteOutcome WriteSealedTemporary(const std::string& body, std::string_view line_end, const Examine& examine,
+                                  unsigned char* digest) {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+  if (error) {
+    Diagnose("cannot find the system's temporary folder: " + error.message());
+    return WriteOutcome::kFailed;
+  }
+  // The replacement of a file that does not exist there: its temporary file
+  // is created exclusively, under the next free name, and removed again.
+  const std::u8string name = (folder / "kortab-sealed.KOR").u8string();
+  return Seal(std::string(name.begin(), name.end()), body, line_end, WriteOptions{false, -1}, examine, digest,
+              false);
 }
 
 int WriteExitStatus(WriteOutcome outcome) {

@@ -39,7 +39,12 @@ std::vector<std::string> NarrowArguments(int argc, char** argv) {
   return arguments;
 }
 
-void PrepareStandardStreams() { std::signal(SIGPIPE, SIG_IGN); }
+void PrepareStandardStreams() {
+  // A reader that closes the pipe early (head, say) ends the output as it
+  // ends every other tool's: by the signal's default action, quietly. A
+  // parent that ignored the signal is not followed in that.
+  std::signal(SIGPIPE, SIG_DFL);
+}
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
   if (mode[0] != 'r' || std::strchr(mode, '+') != nullptr) return std::fopen(path.c_str(), mode);
