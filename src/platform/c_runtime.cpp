@@ -1,7 +1,6 @@
 // The parts of the platform that the C runtime gives alike on every system:
-// buffered streams once opened, and the heap.
+// buffered streams once opened.
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/platform.h"
 
@@ -54,9 +53,5 @@ std::size_t ReadStreamBlock(Stream* stream, void* buffer, std::size_t count) {
 bool StreamHasError(Stream* stream) { return std::ferror(File(stream)) != 0; }
 
 int CloseStream(Stream* stream) { return std::fclose(File(stream)); }
-
-void* AllocateMemory(std::size_t size) { return std::malloc(size); }
-
-void ReleaseMemory(void* area) { std::free(area); }
 
 }  // namespace kortab::platform

@@ -56,9 +56,19 @@ std::size_t ReadStreamBlock(Stream* stream, void* buffer, std::size_t count);
 bool StreamHasError(Stream* stream);                      // the error indicator
 int CloseStream(Stream* stream);                          // 0 on success
 
-// The C runtime heap.
+// The heap. On Windows the system's process heap rather than the C runtime's:
+// an unload of the library returns its memory from DllMain, where only the
+// system's own heap functions may be called.
 void* AllocateMemory(std::size_t size);                   // null when none can be had
 void ReleaseMemory(void* area);
+
+// The end of the process, as an unload must tell it from an unload of the
+// library alone. WatchForProcessEnd is called at each load, under the load
+// lock; from then on ProcessEnding says whether the process has begun to
+// exit. Where the system says so itself (DllMain's reserved argument on
+// Windows), the watch does nothing and ProcessEnding is false.
+void WatchForProcessEnd();
+bool ProcessEnding();
 
 // One process-wide lock around the dictionary load; needs no constructor.
 void LockLoad();

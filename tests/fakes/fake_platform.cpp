@@ -337,6 +337,10 @@ void ReleaseMemory(void* area) {
   std::free(area);
 }
 
+void WatchForProcessEnd() {}
+
+bool ProcessEnding() { return false; }
+
 void LockLoad() { fake::g_load_lock.lock(); }
 
 void UnlockLoad() { fake::g_load_lock.unlock(); }

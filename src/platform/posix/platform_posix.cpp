@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/utsname.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,12 @@ namespace {
 constexpr char kCommonAppDataFolder[] = "/var/lib";
 
 pthread_mutex_t g_load_lock = PTHREAD_MUTEX_INITIALIZER;
+
+// Whether this image has its exit handler yet; written under the load lock.
+bool g_watching_process_end = false;
+std::atomic<bool> g_process_ending{false};
+
+void MarkProcessEnding() { g_process_ending.store(true, std::memory_order_relaxed); }
 
 // Copies `text` with slashes for backslashes; false when it does not fit.
 bool ToPosixPath(const char* text, char* out, std::size_t size) {
@@ -76,6 +83,22 @@ Stream* OpenStream(const char* path, const char* mode) {
 }
 
 Stream* OpenNamedStream(const char* utf8_path, const char* mode) { return OpenStream(utf8_path, mode); }
+
+void* AllocateMemory(std::size_t size) { return std::malloc(size); }
+
+void ReleaseMemory(void* area) { std::free(area); }
+
+// An ELF library's destructors run at its dlclose and again at the exit of
+// the process, where other threads may still be reading the dictionary. The
+// two are told apart by an exit handler: at exit, the handlers registered
+// with atexit run before any library's destructors; at dlclose, the handler
+// of this image runs only after its destructors (from the C runtime's own
+// finalizer, which comes last), so it cannot be mistaken for an exit there.
+void WatchForProcessEnd() {
+  if (!g_watching_process_end) g_watching_process_end = std::atexit(MarkProcessEnding) == 0;
+}
+
+bool ProcessEnding() { return g_process_ending.load(std::memory_order_relaxed); }
 
 void LockLoad() { pthread_mutex_lock(&g_load_lock); }
 

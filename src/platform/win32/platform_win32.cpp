@@ -93,6 +93,19 @@ Stream* OpenNamedStream(const char* utf8_path, const char* mode) {
   return reinterpret_cast<Stream*>(_wfopen(wide_path, wide_mode));
 }
 
+// The process heap, through the system's own functions: the release at an
+// unload runs inside DllMain, where the C runtime's heap functions are among
+// what may not be called, and the system's are among what may. The process
+// heap's lock is never held by a thread that waits on the loader.
+void* AllocateMemory(std::size_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
+
+void ReleaseMemory(void* area) { HeapFree(GetProcessHeap(), 0, area); }
+
+// DllMain's reserved argument tells an exit from a FreeLibrary.
+void WatchForProcessEnd() {}
+
+bool ProcessEnding() { return false; }
+
 void LockLoad() { AcquireSRWLockExclusive(&g_load_lock); }
 
 void UnlockLoad() { ReleaseSRWLockExclusive(&g_load_lock); }
