@@ -70,6 +70,13 @@ void ReleaseMemory(void* area);
 void WatchForProcessEnd();
 bool ProcessEnding();
 
+// What the system already knows of the processor's SHA extensions, so that a
+// library loaded afresh need not ask the processor again (each cpuid traps in
+// a virtual machine, at a cost of microseconds): kUnknown where the system
+// keeps no such record that a program can read, and the caller asks itself.
+enum class ProcessorAnswer { kUnknown, kAbsent, kPresent };
+ProcessorAnswer KnownShaExtensions();
+
 // One process-wide lock around the dictionary load; needs no constructor.
 void LockLoad();
 void UnlockLoad();

@@ -337,6 +337,10 @@ void ReleaseMemory(void* area) {
   std::free(area);
 }
 
+// The tests ask the processor themselves, as the library does where the
+// system keeps no record.
+ProcessorAnswer KnownShaExtensions() { return ProcessorAnswer::kUnknown; }
+
 void WatchForProcessEnd() {}
 
 bool ProcessEnding() { return false; }

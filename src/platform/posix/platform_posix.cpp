@@ -7,6 +7,11 @@
 #include <sys/stat.h>
 #include <sys/utsname.h>
 
+#if defined(__x86_64__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define KORTAB_GLIBC_PROCESSOR_RECORD 1
+#endif
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +104,16 @@ void WatchForProcessEnd() {
 }
 
 bool ProcessEnding() { return g_process_ending.load(std::memory_order_relaxed); }
+
+// The C library asked the processor when the process started, and keeps the
+// answer where every library can read it.
+ProcessorAnswer KnownShaExtensions() {
+#if defined(KORTAB_GLIBC_PROCESSOR_RECORD)
+  return CPU_FEATURE_ACTIVE(SHA) ? ProcessorAnswer::kPresent : ProcessorAnswer::kAbsent;
+#else
+  return ProcessorAnswer::kUnknown;
+#endif
+}
 
 void LockLoad() { pthread_mutex_lock(&g_load_lock); }
 

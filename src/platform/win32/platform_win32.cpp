@@ -101,6 +101,9 @@ void* AllocateMemory(std::size_t size) { return HeapAlloc(GetProcessHeap(), 0, s
 
 void ReleaseMemory(void* area) { HeapFree(GetProcessHeap(), 0, area); }
 
+// The system's processor features name no SHA extensions on x86.
+ProcessorAnswer KnownShaExtensions() { return ProcessorAnswer::kUnknown; }
+
 // DllMain's reserved argument tells an exit from a FreeLibrary.
 void WatchForProcessEnd() {}
 
