@@ -211,7 +211,8 @@ TEST_F(LoaderTest, ANulByteInsideALineEndsAFieldOnBothSides) {
   fake::InstallDictionaryFile(text);
   platform::Stream* stream = nullptr;
   ASSERT_EQ(OpenFileSource(&stream), TAB_OK);
-  CharSource sources[] = {FileCharSource(stream), CharSource{SourceSelection::kBuiltInSource, nullptr,
+  FileBlock block;
+  CharSource sources[] = {FileCharSource(stream, &block), CharSource{SourceSelection::kBuiltInSource, nullptr,
       reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0}};
   for (CharSource& source : sources) {
     DictionaryStore store{};

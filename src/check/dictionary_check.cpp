@@ -78,7 +78,8 @@ uint16_t ReadRows(const char* path, platform::Stream* stream, DictionaryStore* s
                   DictionaryCheck* check) {
   if (StartStore(store) != TAB_OK) return Conclude(check, CheckFault::kOutOfMemory, TAB_ERR_MEMORY);
 
-  CharSource source = FileCharSource(stream);
+  FileBlock block;
+  CharSource source = FileCharSource(stream, &block);
   ReadProgress progress{};
   uint16_t result = ReadSourceIntoStore(store, &source, &progress);
   check->lines = progress.rows;

@@ -11,8 +11,11 @@ CharSource BuiltInCharSource() {
                     kBuiltInDictionaryLength, 0};
 }
 
-CharSource FileCharSource(platform::Stream* stream) {
-  return CharSource{SourceSelection::kFileSource, stream, nullptr, 0, 0};
+CharSource FileCharSource(platform::Stream* stream, FileBlock* block) {
+  block->filled = 0;
+  block->position = 0;
+  block->result = TAB_OK;
+  return CharSource{SourceSelection::kFileSource, stream, nullptr, 0, 0, block};
 }
 
 uint16_t ReadSourceChar(CharSource* source, unsigned char* character) {

@@ -104,7 +104,8 @@ const unsigned char* ScanLine(const unsigned char* start, const unsigned char* s
   // Worked on here, where the record's stores cannot touch it, and handed
   // back at the end.
   LineState state = *line;
-  uint16_t kept = 1;
+  // A line that goes on from an earlier call may be inside its declared length.
+  uint16_t kept = state.tabs != kDeclaredLengthField;
   const unsigned char* at = start;
   const unsigned char* after = nullptr;  // past the line feed, once found
 #if defined(__SSE2__)
@@ -168,19 +169,36 @@ const unsigned char* ScanLine(const unsigned char* start, const unsigned char* s
 // line too long; the end of data or a read error before the line feed drops
 // the line.
 
-// The file's side: the line's bytes come from the stream in one request,
-// each read as ReadFileChar would, up to the line feed or the 522nd.
-uint16_t ReadFileSideLine(platform::Stream* stream, char* record, uint16_t* length,
+// The file's side: the line's bytes are looked at where the block holds
+// them, and the block is filled again from the stream as the line goes on.
+// What the stream said after a block's last byte (the end, or a read error)
+// is the outcome of the request for the byte after it.
+uint16_t ReadFileSideLine(CharSource* source, char* record, uint16_t* length,
                           uint32_t* digest_byte_count, FieldStarts* fields) {
-  unsigned char bytes[kMaxLineLength + 1 + 32];  // readable 32 bytes past the last
-  uint16_t count = 0;
-  uint16_t result = ReadFileLine(stream, bytes, kMaxLineLength + 1, &count);
-  if (result != TAB_OK) return result;
+  FileBlock* const block = source->block;
   LineState line{record, fields};
-  const unsigned char* after =
-      ScanLine(bytes, bytes + (count < kMaxLineLength ? count : kMaxLineLength), bytes + sizeof bytes, &line);
-  if (after == nullptr) return TAB_ERR_LINE_TOO_LONG;
-  return EndLine(&line, static_cast<uint16_t>(after - bytes), length, digest_byte_count);
+  uint16_t looked_at = 0;  // characters of this line
+  for (;;) {
+    if (block->position == block->filled) {
+      if (block->result != TAB_OK) return block->result;
+      uint16_t count = kFileBlockSize;
+      block->result = ReadFileBlock(source->stream, block->bytes, &count);
+      block->filled = count;
+      block->position = 0;
+      if (count == 0) return block->result;
+    }
+    // 521 characters have come without a line feed: one more makes the line too long.
+    if (looked_at == kMaxLineLength) return TAB_ERR_LINE_TOO_LONG;
+    const unsigned char* const start = block->bytes + block->position;
+    const uint16_t available = static_cast<uint16_t>(block->filled - block->position);
+    const uint16_t room = static_cast<uint16_t>(kMaxLineLength - looked_at);
+    const unsigned char* const stop = start + (available < room ? available : room);
+    const unsigned char* after = ScanLine(start, stop, block->bytes + block->filled + kFileBlockSlack, &line);
+    const unsigned char* const end = after != nullptr ? after : stop;
+    looked_at = static_cast<uint16_t>(looked_at + (end - start));
+    block->position = static_cast<uint16_t>(end - block->bytes);
+    if (after != nullptr) return EndLine(&line, looked_at, length, digest_byte_count);
+  }
 }
 
 // The side of a text in memory.
@@ -208,7 +226,7 @@ uint16_t ReadTextLine(CharSource* source, char* record, uint16_t* length,
 uint16_t ReadDictionaryLine(CharSource* source, char* record, uint16_t* length,
                             uint32_t* digest_byte_count, FieldStarts* fields) {
   if (source->selection == SourceSelection::kFileSource) {
-    return ReadFileSideLine(source->stream, record, length, digest_byte_count, fields);
+    return ReadFileSideLine(source, record, length, digest_byte_count, fields);
   }
   return ReadTextLine(source, record, length, digest_byte_count, fields);
 }

@@ -79,7 +79,8 @@ uint16_t LoadDictionary() {
   CharSource source{};
   uint16_t result;
   if (OpenFileSource(&stream) == TAB_OK) {
-    source = FileCharSource(stream);
+    FileBlock block;
+    source = FileCharSource(stream, &block);
     result = BuildStore(&g_store, &source);
     // Closed whatever the build gave, so no handle on the file outlives the load.
     CloseFileSource(stream);

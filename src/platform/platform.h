@@ -47,10 +47,10 @@ Stream* OpenStream(const char* path, const char* mode);   // null when it cannot
 // page open; elsewhere OpenStream itself. The library's own search never uses it.
 Stream* OpenNamedStream(const char* utf8_path, const char* mode);
 int ReadStreamByte(Stream* stream);                       // 0..255, or negative at end or on error
-// Bytes one at a time, as ReadStreamByte reads them, into `buffer` until
-// `count` have come or the byte `stop` has (it is kept); the number read.
-// Fewer at the end of the stream or on an error, which the indicators tell.
-std::size_t ReadStreamBytesTo(Stream* stream, unsigned char* buffer, std::size_t count, unsigned char stop);
+// Up to `count` bytes into `buffer`, as ReadStreamByte would give them one by
+// one; the number read. Fewer only at the end of the stream or on an error,
+// which the indicators tell, and then after every byte that came before it.
+std::size_t ReadStreamBytes(Stream* stream, void* buffer, std::size_t count);
 bool StreamAtEnd(Stream* stream);                         // the end-of-file indicator
 std::size_t ReadStreamBlock(Stream* stream, void* buffer, std::size_t count);
 bool StreamHasError(Stream* stream);                      // the error indicator

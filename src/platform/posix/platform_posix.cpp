@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/c_runtime.h"
 #include "platform/platform.h"
 
 namespace kortab::platform {
@@ -79,12 +80,14 @@ Stream* OpenStream(const char* path, const char* mode) {
   if (file == nullptr) return nullptr;
   // fopen opens a folder for reading here, where Windows refuses it: a folder
   // is no file that can be opened, not a file that fails to read.
+  // The one look at the file that an open takes: its length sizes the
+  // stream's buffer as well.
   struct stat status;
   if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
     std::fclose(file);
     return nullptr;
   }
-  return reinterpret_cast<Stream*>(file);
+  return AdoptStream(file, S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0);
 }
 
 Stream* OpenNamedStream(const char* utf8_path, const char* mode) { return OpenStream(utf8_path, mode); }
