@@ -41,7 +41,7 @@ struct LineState {
   bool nul_kept = false;                    // a NUL byte of the line is in the record
 };
 
-inline void TakeTab(LineState* line) {
+__attribute__((always_inline)) inline void TakeTab(LineState* line) {
   if (line->tabs != kDeclaredLengthField) {
     line->record[line->written++] = '\0';
     if (line->tabs < kDeclaredLengthField) line->field_start[line->tabs + 1] = line->written;
@@ -50,7 +50,7 @@ inline void TakeTab(LineState* line) {
 }
 
 // The line feed of a line of `characters_read` characters.
-inline uint16_t EndLine(LineState* line, uint16_t characters_read, uint16_t* length,
+__attribute__((always_inline)) inline uint16_t EndLine(LineState* line, uint16_t characters_read, uint16_t* length,
                         uint32_t* digest_byte_count) {
   line->record[line->written++] = '\0';
   // A line without a tab has no code, so it is counted like any other row.
@@ -99,11 +99,16 @@ inline bool TakeSpecial(unsigned char character, LineState* line, uint16_t* kept
 // processor has SSE2, sixteen bytes are looked at a time: the tabs, line
 // ends and NULs among them are found at once, and each run of ordinary
 // characters between them is stored in one go.
-const unsigned char* ScanLine(const unsigned char* start, const unsigned char* stop,
+// Inlined into both sides, so that the line's state stays in registers from
+// the line's start to its end: handed through memory, it would be stored a
+// field at a time and loaded again whole, which the processor cannot forward
+// from the stores and makes wait for them, at every line.
+__attribute__((always_inline)) inline const unsigned char* ScanLine(const unsigned char* start, const unsigned char* stop,
                               const unsigned char* readable, LineState* line) {
-  // Worked on here, where the record's stores cannot touch it, and handed
-  // back at the end.
-  LineState state = *line;
+  // Worked on in place: with ScanLine inlined the state is the caller's own
+  // local, which the record's stores cannot touch, and a copy in and out
+  // would be loaded whole right after stores of its fields one by one.
+  LineState& state = *line;
   // A line that goes on from an earlier call may be inside its declared length.
   uint16_t kept = state.tabs != kDeclaredLengthField;
   const unsigned char* at = start;
@@ -160,7 +165,6 @@ const unsigned char* ScanLine(const unsigned char* start, const unsigned char* s
   while (after == nullptr && at < stop) {
     if (!TakeSpecial(*at++, &state, &kept)) after = at;
   }
-  *line = state;
   return after;
 }
 
