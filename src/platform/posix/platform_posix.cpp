@@ -8,7 +8,14 @@
 #include <sys/utsname.h>
 
 #if defined(__x86_64__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// The header is written in C: g++ takes its _Bool, clang++ needs it spelled.
+#if defined(__clang__)
+#define _Bool bool
+#endif
 #include <sys/platform/x86.h>
+#if defined(__clang__)
+#undef _Bool
+#endif
 #define KORTAB_GLIBC_PROCESSOR_RECORD 1
 #endif
 
