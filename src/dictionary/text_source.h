@@ -1,5 +1,6 @@
-// Where the loader reads the dictionary text: the dictionary file or the
-// built-in text, one byte a request.
+// Where the line reader takes the dictionary text from: an open stream on a
+// dictionary file, or bytes in memory (the built-in text, or any other text a
+// caller holds). Either side gives a line at a time.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,7 @@
 
 namespace kortab {
 
-enum class SourceSelection : uint16_t { kFileSource, kBuiltInSource };
+enum class SourceSelection : uint16_t { kFileSource, kTextInMemory };
 
 // The file side takes its stream a block at a time, into a block that its
 // caller provides; the line reader looks at each byte once, in the block, on
@@ -30,24 +31,21 @@ struct FileBlock {
 
 struct CharSource {
   SourceSelection selection;
-  platform::Stream* stream;       // the open dictionary file, while it is the source
-  const unsigned char* text;      // the built-in text
+  platform::Stream* stream;       // the open file, on the file side
+  const unsigned char* text;      // the text, in memory
   std::size_t text_length;
-  std::size_t position;           // index of the next built-in character
+  std::size_t position;           // index of the text's next byte
   FileBlock* block = nullptr;     // the file side's
 };
-
-// A source on the built-in dictionary, at its first character.
-CharSource BuiltInCharSource();
 
 // A source on an open stream, read through `block`, which must outlive it.
 CharSource FileCharSource(platform::Stream* stream, FileBlock* block);
 
-// The next character of the selected side: TAB_OK, TAB_END_OF_DATA or TAB_ERR_READ.
-uint16_t ReadSourceChar(CharSource* source, unsigned char* character);
+// A source on `length` bytes in memory, at the first. A text in memory is
+// never verified, whatever it holds.
+CharSource TextCharSource(const void* text, std::size_t length);
 
-// The built-in side: TAB_OK with the character at the read position, or
-// TAB_END_OF_DATA once the text is exhausted.
-uint16_t ReadBuiltInChar(CharSource* source, unsigned char* character);
+// A source on the built-in dictionary, at its first byte.
+CharSource BuiltInCharSource();
 
 }  // namespace kortab
