@@ -9,10 +9,24 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#if defined(__x86_64__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// The header is written in C: g++ takes its _Bool, clang++ needs it spelled.
+#if defined(__clang__)
+#define _Bool bool
+#endif
+#include <sys/platform/x86.h>
+#if defined(__clang__)
+#undef _Bool
+#endif
+#define KORTAB_GLIBC_PROCESSOR_RECORD 1
+#endif
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/c_runtime.h"
 #include "platform/platform.h"
 
 namespace kortab::platform {
@@ -22,6 +36,12 @@ namespace {
 constexpr char kCommonAppDataFolder[] = "/var/lib";
 
 pthread_mutex_t g_load_lock = PTHREAD_MUTEX_INITIALIZER;
+
+// Whether this image has its exit handler yet; written under the load lock.
+bool g_watching_process_end = false;
+std::atomic<bool> g_process_ending{false};
+
+void MarkProcessEnding() { g_process_ending.store(true, std::memory_order_relaxed); }
 
 // Copies `text` with slashes for backslashes; false when it does not fit.
 bool ToPosixPath(const char* text, char* out, std::size_t size) {
@@ -73,6 +93,8 @@ Stream* OpenStream(const char* path, const char* mode) {
   // of it. For a regular file the flag changes nothing, so it stays.
   int descriptor = open(posix_path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) return nullptr;
+  // The one look at the file that an open takes: its kind, and its length,
+  // which sizes the stream's buffer as well.
   struct stat status;
   if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(descriptor);
@@ -83,10 +105,36 @@ Stream* OpenStream(const char* path, const char* mode) {
     close(descriptor);
     return nullptr;
   }
-  return reinterpret_cast<Stream*>(file);
+  return AdoptStream(file, static_cast<std::size_t>(status.st_size));
 }
 
 Stream* OpenNamedStream(const char* utf8_path, const char* mode) { return OpenStream(utf8_path, mode); }
+
+void* AllocateMemory(std::size_t size) { return std::malloc(size); }
+
+void ReleaseMemory(void* area) { std::free(area); }
+
+// An ELF library's destructors run at its dlclose and again at the exit of
+// the process, where other threads may still be reading the dictionary. The
+// two are told apart by an exit handler: at exit, the handlers registered
+// with atexit run before any library's destructors; at dlclose, the handler
+// of this image runs only after its destructors (from the C runtime's own
+// finalizer, which comes last), so it cannot be mistaken for an exit there.
+void WatchForProcessEnd() {
+  if (!g_watching_process_end) g_watching_process_end = std::atexit(MarkProcessEnding) == 0;
+}
+
+bool ProcessEnding() { return g_process_ending.load(std::memory_order_relaxed); }
+
+// The C library asked the processor when the process started, and keeps the
+// answer where every library can read it.
+ProcessorAnswer KnownShaExtensions() {
+#if defined(KORTAB_GLIBC_PROCESSOR_RECORD)
+  return CPU_FEATURE_ACTIVE(SHA) ? ProcessorAnswer::kPresent : ProcessorAnswer::kAbsent;
+#else
+  return ProcessorAnswer::kUnknown;
+#endif
+}
 
 void LockLoad() { pthread_mutex_lock(&g_load_lock); }
 

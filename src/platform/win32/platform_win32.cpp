@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/c_runtime.h"
 #include "platform/platform.h"
 
 namespace kortab::platform {
@@ -85,19 +86,25 @@ namespace {
 
 // Only a disk file is a file that can be opened: a pipe, the console or a
 // device opens as a stream too, and may never end.
-Stream* DiskFileOnly(std::FILE* file) {
+std::FILE* DiskFileOnly(std::FILE* file) {
   if (file == nullptr) return nullptr;
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) {
     std::fclose(file);
     return nullptr;
   }
-  return reinterpret_cast<Stream*>(file);
+  return file;
 }
 
 }  // namespace
 
-Stream* OpenStream(const char* path, const char* mode) { return DiskFileOnly(std::fopen(path, mode)); }
+Stream* OpenStream(const char* path, const char* mode) {
+  std::FILE* file = DiskFileOnly(std::fopen(path, mode));
+  if (file == nullptr) return nullptr;
+  // The file's length sizes the stream's buffer; unknown, the C runtime's own.
+  const long long size = _filelengthi64(_fileno(file));
+  return AdoptStream(file, size > 0 ? static_cast<std::size_t>(size) : 0);
+}
 
 Stream* OpenNamedStream(const char* utf8_path, const char* mode) {
   wchar_t wide_path[32768];
@@ -106,8 +113,25 @@ Stream* OpenNamedStream(const char* utf8_path, const char* mode) {
       MultiByteToWideChar(CP_UTF8, 0, mode, -1, wide_mode, 8) == 0) {
     return nullptr;
   }
-  return DiskFileOnly(_wfopen(wide_path, wide_mode));
+  std::FILE* file = DiskFileOnly(_wfopen(wide_path, wide_mode));
+  return file != nullptr ? AdoptStream(file, 0) : nullptr;
 }
+
+// The process heap, through the system's own functions: the release at an
+// unload runs inside DllMain, where the C runtime's heap functions are among
+// what may not be called, and the system's are among what may. The process
+// heap's lock is never held by a thread that waits on the loader.
+void* AllocateMemory(std::size_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
+
+void ReleaseMemory(void* area) { HeapFree(GetProcessHeap(), 0, area); }
+
+// The system's processor features name no SHA extensions on x86.
+ProcessorAnswer KnownShaExtensions() { return ProcessorAnswer::kUnknown; }
+
+// DllMain's reserved argument tells an exit from a FreeLibrary.
+void WatchForProcessEnd() {}
+
+bool ProcessEnding() { return false; }
 
 void LockLoad() { AcquireSRWLockExclusive(&g_load_lock); }
 
