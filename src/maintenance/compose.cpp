@@ -55,6 +55,14 @@ bool ComposeSealBody(std::string_view text, SealBody* seal) {
   std::vector<TextLine> lines;
   std::size_t rest = 0;
   if (!CutLines(text, &lines, &rest)) {
+    // The library stops at that line whatever follows; the row goes last,
+    // for a seal that is forced all the same.
+    const std::size_t first_end = text.find('\n');
+    seal->line_end = first_end != std::string_view::npos && first_end > 0 && text[first_end - 1] == '\r' ? kCrLf : "\n";
+    seal->body = text;
+    if (!text.empty() && text.back() != '\n') seal->body += seal->line_end;
+    seal->change = SealChange::kAppended;
+    seal->body_lines = static_cast<uint32_t>(lines.size());
     seal->fault = SealFault::kLineTooLong;
     return false;
   }

@@ -1,5 +1,6 @@
 #include "maintenance/rows.h"
 
+#include "dictionary/builtin_dictionary.h"
 #include "dictionary/line_reader.h"
 #include "dictionary/loader.h"
 #include "dictionary/text_format.h"
@@ -24,6 +25,11 @@ uint16_t ReadDictionaryText(std::string_view bytes, DictionaryText* text) {
   if (result == TAB_END_OF_DATA) return text->result = TAB_OK;
   text->line = reading.line;
   return text->result = result;
+}
+
+uint16_t ReadBuiltInDictionary(DictionaryText* text) {
+  return ReadDictionaryText(
+      std::string_view(reinterpret_cast<const char*>(kBuiltInDictionary), kBuiltInDictionaryLength), text);
 }
 
 bool CutLines(std::string_view text, std::vector<TextLine>* lines, std::size_t* rest) {

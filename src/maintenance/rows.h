@@ -27,6 +27,10 @@ struct DictionaryText {
 uint16_t ReadDictionaryText(std::string_view bytes, DictionaryText* text);
 void ReleaseDictionaryText(DictionaryText* text);
 
+// The built-in dictionary, read the same way: what clients get when the
+// library refuses its file.
+uint16_t ReadBuiltInDictionary(DictionaryText* text);
+
 // One line of a text as the library's line reader cuts it, with the fields
 // the store would keep.
 struct TextLine {

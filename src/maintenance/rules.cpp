@@ -29,6 +29,7 @@ const RuleDescription kWarningRules[] = {
     {"no-field-name", "no NOM_CHAMP row for a table: info gives its description but no field name"},
     {"no-version", "no Version row in G999: version prints an empty version text"},
     {"length-mismatch", "the declared label length is not the label's byte count"},
+    {"empty-code", "a row whose code is empty: only a label query with an empty code reaches it"},
     {"untrimmable", "a table name, code, key2 or key3 ending with a space, which queries trim from theirs"},
     {"mixed-line-ends", "some lines end with CR LF and others with LF alone"},
     {"extra-fields", "a tab after the label: the rest of the line is not part of the label"},
@@ -167,6 +168,10 @@ void CheckBytes(const unsigned char* text, const Line& line, Collector* out) {
       out->Add(line.number, "checksum-form",
                "the Checksum row is not G999 Checksum with empty keys and a label that begins \"SHA-1 : \": "
                "the library accepts it, but kortab seal and build write that form");
+    }
+    if (line.code.empty()) {
+      out->Add(line.number, "empty-code",
+               "the row's code is empty: only a label query whose code is empty reaches it");
     }
     const std::string* names[] = {&line.table, &line.code, &line.key2, &line.key3};
     const char* what[] = {"table name", "code", "key2", "key3"};
