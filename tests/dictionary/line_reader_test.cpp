@@ -163,7 +163,7 @@ std::string EveryLine(CharSource* source) {
 TEST(LineReader, LinesAcrossTheFileSidesBlocksReadAsFromAText) {
   const std::string lines[] = {
       "NOM_TABLE\tG05\tk2\tk3\t123\tLibelle long\r\n",
-      std::string("T\tC\0D\t\t\t1\tL\r\n", 16),
+      std::string("T\tC\0D\t\t\t1\tL\r\n", 13),
       "T\tC\t\t\t3\t" + std::string(519 - 11, 'x') + "\r\n",  // 521 characters: a row
       "T\tC\t\t\t3\t" + std::string(520 - 11, 'x') + "\r\n",  // 522: too long
       "T\tC\t\t\t1\tlast line without its line feed",
