@@ -158,7 +158,9 @@ else()
     set(KORTAB_MAN_PAGE "${PROJECT_BINARY_DIR}/man/kortab.1")
     add_custom_command(OUTPUT "${KORTAB_MAN_PAGE}" "${KORTAB_MAN_PAGE}.gz"
       COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/man"
-      COMMAND "${KORTAB_SCDOC}" < "${man_source}" > "${KORTAB_MAN_PAGE}"
+      # scdoc dates the page from SOURCE_DATE_EPOCH.
+      COMMAND "${CMAKE_COMMAND}" -E env "SOURCE_DATE_EPOCH=${KORTAB_SOURCE_DATE_EPOCH}"
+              "${KORTAB_SCDOC}" < "${man_source}" > "${KORTAB_MAN_PAGE}"
       COMMAND "${KORTAB_GZIP}" -9 -n -c "${KORTAB_MAN_PAGE}" > "${KORTAB_MAN_PAGE}.gz"
       DEPENDS "${man_source}"
       COMMENT "Making the man page kortab(1)")
@@ -191,6 +193,14 @@ set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 # Every binary in a package is stripped; `cmake --install --strip` does the same.
 set(CPACK_STRIP_FILES ON)
+# Every member of an archive carries the artefacts' time (CPack reads it from
+# SOURCE_DATE_EPOCH, which cpack_options.cmake sets when it is not set).
+set(CPACK_KORTAB_SOURCE_DATE_EPOCH "${KORTAB_SOURCE_DATE_EPOCH}")
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/cpack_options.cmake")
+# The members' modes do not follow the umask (CPack makes its folders with it).
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/cpack_staging.cmake")
+# Nor does their order follow the file system's (CPack takes it from there).
+set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/cpack_sorted.cmake")
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()
