@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "check/dictionary_compose.h"
-#include "check/dictionary_rows.h"
-#include "check/dictionary_source.h"
 #include "dictionary/text_format.h"
 #include "kortab.h"
+#include "maintenance/compose.h"
+#include "maintenance/rows.h"
+#include "maintenance/source.h"
 
 #include "fuzz_check.h"
 

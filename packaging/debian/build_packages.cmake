@@ -47,7 +47,7 @@ set(runtime_name "${library_package}")
 set(development_name "libkortab-dev")
 set(client_name "kortab")
 
-include("${SOURCE_DIR}/cmake/run_step.cmake")
+include("${SOURCE_DIR}/packaging/run_step.cmake")
 include("${SOURCE_DIR}/cmake/export_list.cmake")
 include("${SOURCE_DIR}/cmake/reproducible.cmake")
 if(NOT SOURCE_DATE_EPOCH)

@@ -1,4 +1,4 @@
-# The Debian packages of a system build (see cmake/packaging.cmake):
+# The Debian packages of a system build (see packaging/packaging.cmake):
 #   cmake --build build/debian --target debian_packages
 # writes libkortab1, libkortab-dev and kortab, VERSION-REVISION, into
 # KORTAB_PACKAGE_DIR (the debian preset: build/packages). The packages themselves are made by build_packages.cmake,

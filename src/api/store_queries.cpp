@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "api/table_search.h"
+#include "dictionary/loader.h"
 #include "dictionary/text_format.h"
 #include "kortab.h"
 
@@ -16,8 +17,23 @@ void CopyField(char* destination, const char* field) {
   std::memcpy(destination, field, std::strlen(field) + 1);
 }
 
-}  // namespace
+// Has the query's store ready: the caller's own, or the process-wide one once
+// loaded, with the source status its answers carry.
+uint16_t Ready(const DictionaryStore* own, const DictionaryStore** store, uint16_t* status) {
+  if (own != nullptr) {
+    *store = own;
+    *status = TAB_OK;
+    return TAB_OK;
+  }
+  uint16_t result = EnsureLoaded();
+  if (result != TAB_OK) return result;
+  *store = &g_store;
+  *status = SourceStatus();
+  return TAB_OK;
+}
 
+// What each query answers from a ready store: the outputs cleared, then
+// filled from the store.
 uint16_t AnswerLectureLibelle(const DictionaryStore* store, const char* table, const char* code,
                               const char* key2, const char* key3, uint16_t* label_length,
                               char* label) {
@@ -86,6 +102,48 @@ uint16_t AnswerVersionTables(const DictionaryStore* store, char* version, char* 
   }
   *table_count = store->table_count;
   return TAB_OK;
+}
+
+}  // namespace
+
+uint16_t QueryLectureLibelle(const DictionaryStore* store, uint16_t* status, char* table, char* code,
+                             char* key2, char* key3, uint16_t* label_length, char* label) {
+  TrimTrailingSpaces(table);
+  TrimTrailingSpaces(code);
+  TrimTrailingSpaces(key2);
+  TrimTrailingSpaces(key3);
+  const DictionaryStore* ready = nullptr;
+  uint16_t result = Ready(store, &ready, status);
+  if (result != TAB_OK) return result;
+  return AnswerLectureLibelle(ready, table, code, key2, key3, label_length, label);
+}
+
+uint16_t QueryLectureEnregistrement(const DictionaryStore* store, uint16_t* status, char* table,
+                                    uint16_t row, char* code, char* key2, char* key3,
+                                    uint16_t* label_length, char* label) {
+  TrimTrailingSpaces(table);
+  const DictionaryStore* ready = nullptr;
+  uint16_t result = Ready(store, &ready, status);
+  if (result != TAB_OK) return result;
+  return AnswerLectureEnregistrement(ready, table, row, code, key2, key3, label_length, label);
+}
+
+uint16_t QueryInfosSurTable(const DictionaryStore* store, uint16_t* status, char* table,
+                            char* description, char* field_name, uint16_t* row_count,
+                            uint16_t* max_row_size) {
+  TrimTrailingSpaces(table);
+  const DictionaryStore* ready = nullptr;
+  uint16_t result = Ready(store, &ready, status);
+  if (result != TAB_OK) return result;
+  return AnswerInfosSurTable(ready, table, description, field_name, row_count, max_row_size);
+}
+
+uint16_t QueryVersionTables(const DictionaryStore* store, uint16_t* status, char* version,
+                            char* checksum, uint16_t* table_count) {
+  const DictionaryStore* ready = nullptr;
+  uint16_t result = Ready(store, &ready, status);
+  if (result != TAB_OK) return result;
+  return AnswerVersionTables(ready, version, checksum, table_count);
 }
 
 }  // namespace kortab

@@ -11,7 +11,7 @@
 #   OBJDUMP LINTIAN
 cmake_minimum_required(VERSION 3.25)
 
-include("${CMAKE_CURRENT_LIST_DIR}/run_step.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/package_checks.cmake")
 
 set(full_version "${VERSION}-${REVISION}")
 string(REGEX MATCH "^[0-9]+" major "${VERSION}")

@@ -11,7 +11,7 @@
 #   EMULATOR       runs a Windows program (Wine)
 cmake_minimum_required(VERSION 3.21)
 
-include("${CMAKE_CURRENT_LIST_DIR}/run_step.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/package_checks.cmake")
 
 # The three KERNEL32 functions the consumer calls, as an import library of
 # their own: there is no Windows SDK here. On x86 their names carry the

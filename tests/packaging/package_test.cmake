@@ -9,7 +9,7 @@
 #                           and the binaries' VERSIONINFO read back with windres
 cmake_minimum_required(VERSION 3.21)
 
-include("${CMAKE_CURRENT_LIST_DIR}/run_step.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/package_checks.cmake")
 
 string(REPLACE "." "\\." version_pattern "${VERSION}")
 string(REPLACE "." ";" version_parts "${VERSION}")

@@ -1,9 +1,12 @@
 #include "support/fixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 #include "dictionary/loader.h"
 #include "kortab.h"
+#include "maintenance/rows.h"
 #include "support/library_state.h"
 
 namespace kortab::test_support {
@@ -40,6 +43,14 @@ LabelAnswer AskLabel(const std::string& table, const std::string& code, const st
 std::string Label(const std::string& table, const std::string& code) {
   LabelAnswer answer = AskLabel(table, code);
   return answer.result == TAB_OK ? answer.label : "(result " + std::to_string(answer.result) + ")";
+}
+
+std::vector<DictionaryRow> RowsOfText(const std::string& bytes) {
+  DictionaryText text;
+  EXPECT_EQ(ReadDictionaryText(bytes, &text), TAB_OK);
+  std::vector<DictionaryRow> rows = StoredRows(text.store);
+  ReleaseDictionaryText(&text);
+  return rows;
 }
 
 }  // namespace kortab::test_support

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dictionary/store.h"
+#include "maintenance/source.h"
 
 namespace kortab::test_support {
 
@@ -36,5 +37,9 @@ LabelAnswer AskLabel(const std::string& table, const std::string& code, const st
 
 // The label of table/code, or "(result N)" when the query does not answer TAB_OK.
 std::string Label(const std::string& table, const std::string& code);
+
+// The rows of a dictionary text read into a store of its own, in line order;
+// the read is expected to succeed.
+std::vector<DictionaryRow> RowsOfText(const std::string& bytes);
 
 }  // namespace kortab::test_support

@@ -66,4 +66,14 @@ std::string ReferenceSha1Hex(const std::string& bytes) {
   return ReferenceSha1Hex(bytes.data(), bytes.size());
 }
 
+std::string PseudoRandomBytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t state = 0x2545F491u;
+  for (auto& byte : bytes) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
 }  // namespace kortab::test_support

@@ -15,4 +15,8 @@ void ReferenceSha1(const void* data, std::size_t size, unsigned char digest[20])
 std::string ReferenceSha1Hex(const void* data, std::size_t size);
 std::string ReferenceSha1Hex(const std::string& bytes);
 
+// `size` bytes of every value, 0x00 and 0x80..0xFF included, in no simple
+// pattern, to digest.
+std::string PseudoRandomBytes(std::size_t size);
+
 }  // namespace kortab::test_support

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "check/dictionary_check.h"
-#include "check/dictionary_compose.h"
-#include "check/dictionary_source.h"
 #include "dictionary/text_format.h"
 #include "kortab/command_line.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
 #include "kortab/refusal.h"
 #include "kortab/system.h"
+#include "maintenance/check.h"
+#include "maintenance/compose.h"
+#include "maintenance/source.h"
 
 namespace kortab_cli {
 
@@ -152,14 +152,8 @@ void AddBuildCommand(CommandLine* line) {
   auto options = std::make_shared<BuildOptions>();
   CLI::App* command = AddCommand(line, "build", "SOURCE -o FILE [--strict] [--force]",
                                  "the dictionary file FILE from its editable source, sealed",
-                                 [line, options] {
-                                   if (int refused = RefuseGlobalOptions(line->options, "build",
-                                                                         kRefuseFile | kRefuseJson,
-                                                                         "names its files itself")) {
-                                     return refused;
-                                   }
-                                   return Build(*options);
-                                 });
+                                 [options] { return Build(*options); },
+                                 RefusedOptions{kRefuseFile | kRefuseJson, "names its files itself"});
   command->add_option("SOURCE", options->source)->required();
   command->add_option("-o,--output", options->output)->required();
   command->add_flag("--strict", options->strict);

@@ -6,11 +6,11 @@
 // --strict), 1 refused, 2 usage error, 3 FILE cannot be read.
 #include <cstdio>
 
-#include "check/dictionary_check.h"
 #include "kortab/command_line.h"
 #include "kortab/output.h"
 #include "kortab/refusal.h"
 #include "kortab/system.h"
+#include "maintenance/check.h"
 
 namespace kortab_cli {
 
@@ -99,13 +99,8 @@ void AddCheckCommand(CommandLine* line) {
   CLI::App* command =
       AddCommand(line, "check", "[--strict] FILE",
                  "whether the library would accept FILE, and what it would serve wrongly",
-                 [line, file, strict] {
-                   if (int refused = RefuseGlobalOptions(line->options, "check", kRefuseFile,
-                                                         "names its file itself")) {
-                     return refused;
-                   }
-                   return Check(line->options, *strict, *file);
-                 });
+                 [line, file, strict] { return Check(line->options, *strict, *file); },
+                 RefusedOptions{kRefuseFile, "names its file itself"});
   command->add_flag("--strict", *strict);
   command->add_option("FILE", *file)->required();
   DescribeCommandOption(line, command, "--strict", "refuse a file that raises any warning");

@@ -108,29 +108,35 @@ int UsageError(const std::string& complaint) {
   return kExitUsage;
 }
 
-int RefuseGlobalOptions(const GlobalOptions& options, const char* command, unsigned refused,
-                        const char* instead) {
-  if ((refused & kRefuseFile) && !options.file.empty()) {
-    return UsageError(std::string("--file is for the queries; ") + command + " " + instead);
+namespace {
+
+// A usage error for the first of the `refused` options that `options` holds;
+// kExitOk when none.
+int RefuseGlobalOptions(const GlobalOptions& options, const std::string& command, RefusedOptions refused) {
+  if ((refused.options & kRefuseFile) && !options.file.empty()) {
+    return UsageError("--file is for the queries; " + command + " " + refused.instead);
   }
-  if ((refused & kRefuseJson) && options.json) {
-    return UsageError(std::string("--json is not available for ") + command);
+  if ((refused.options & kRefuseJson) && options.json) {
+    return UsageError("--json is not available for " + command);
   }
-  if ((refused & kRefuseRaw) && options.raw) {
-    return UsageError(std::string("--raw is not available for ") + command);
+  if ((refused.options & kRefuseRaw) && options.raw) {
+    return UsageError("--raw is not available for " + command);
   }
   return kExitOk;
 }
 
+}  // namespace
+
 CLI::App* AddCommand(CommandLine* line, const std::string& name, const std::string& synopsis,
-                     const std::string& description, std::function<int()> run) {
+                     const std::string& description, std::function<int()> run, RefusedOptions refused) {
   CLI::App* parser = line->app.add_subcommand(name, description);
   // The global options may also follow the command's name.
   parser->fallthrough();
   // A command that runs out of memory says so and fails, rather than ending
   // the program with an exception nobody catches.
-  auto guarded = [run = std::move(run)]() {
+  auto guarded = [line, name, refused, run = std::move(run)]() {
     try {
+      if (int refusal = RefuseGlobalOptions(line->options, name, refused)) return refusal;
       return run();
     } catch (const std::bad_alloc&) {
       Diagnose("out of memory");

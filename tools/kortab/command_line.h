@@ -39,10 +39,23 @@ struct CommandLine {
   std::vector<Command> commands;
 };
 
-// Adds the command `name`; `run` is called when it is the one given.
-// `synopsis` follows the name in --help, e.g. "TABLE CODE [KEY2 [KEY3]]".
+// The global options that a command which names its own files does not take.
+enum RefusedOption : unsigned { kRefuseFile = 1, kRefuseJson = 2, kRefuseRaw = 4 };
+
+// The global options a command refuses, and what it reads in place of --file
+// ("names its files itself"): a usage error for the first of them given, in
+// the order --file, --json, --raw, before the command runs.
+struct RefusedOptions {
+  unsigned options = 0;
+  const char* instead = "";
+};
+
+// Adds the command `name`; `run` is called when it is the one given and none
+// of the `refused` options is. `synopsis` follows the name in --help, e.g.
+// "TABLE CODE [KEY2 [KEY3]]".
 CLI::App* AddCommand(CommandLine* line, const std::string& name, const std::string& synopsis,
-                     const std::string& description, std::function<int()> run);
+                     const std::string& description, std::function<int()> run,
+                     RefusedOptions refused = {});
 
 // Adds a line for an option of `command` (as AddCommand gave it) to --help,
 // under the command.
@@ -55,15 +68,6 @@ inline constexpr char kForceHelp[] =
 
 // A usage error: "kortab: COMPLAINT" and a pointer to --help on one line; 2.
 int UsageError(const std::string& complaint);
-
-// The global options that a command which names its own files does not take.
-enum RefusedOption : unsigned { kRefuseFile = 1, kRefuseJson = 2, kRefuseRaw = 4 };
-
-// A usage error for the first of the `refused` options that `options` holds,
-// tested in the order --file, --json, --raw; kExitOk when none. `instead` says
-// what the command reads in place of --file ("names its files itself").
-int RefuseGlobalOptions(const GlobalOptions& options, const char* command, unsigned refused,
-                        const char* instead);
 
 // The commands, each from its own file.
 void AddVersionCommand(CommandLine* line);

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "check/dictionary_compose.h"
-#include "check/dictionary_diff.h"
-#include "check/dictionary_rows.h"
-#include "check/dictionary_source.h"
 #include "kortab.h"
 #include "kortab/command_line.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
+#include "maintenance/compose.h"
+#include "maintenance/diff.h"
+#include "maintenance/rows.h"
+#include "maintenance/source.h"
 
 namespace kortab_cli {
 
@@ -195,13 +195,8 @@ void AddDiffCommand(CommandLine* line) {
   auto options = std::make_shared<DiffOptions>();
   CLI::App* command = AddCommand(line, "diff", "OLD NEW",
                                  "what changed between two dictionary files or sources, as the queries see them",
-                                 [line, options] {
-                                   if (int refused = RefuseGlobalOptions(line->options, "diff", kRefuseFile,
-                                                                         "names its files itself")) {
-                                     return refused;
-                                   }
-                                   return Diff(line->options, *options);
-                                 });
+                                 [line, options] { return Diff(line->options, *options); },
+                                 RefusedOptions{kRefuseFile, "names its files itself"});
   command->add_option("OLD", options->old_path)->required();
   command->add_option("NEW", options->new_path)->required();
 }

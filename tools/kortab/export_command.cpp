@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "check/dictionary_rows.h"
-#include "check/dictionary_source.h"
 #include "dictionary/text_format.h"
 #include "kortab.h"
 #include "kortab/command_line.h"
@@ -14,6 +12,8 @@
 #include "kortab/output.h"
 #include "kortab/refusal.h"
 #include "kortab/system.h"
+#include "maintenance/rows.h"
+#include "maintenance/source.h"
 
 namespace kortab_cli {
 
@@ -118,14 +118,8 @@ void AddExportCommand(CommandLine* line) {
   auto options = std::make_shared<ExportOptions>();
   CLI::App* command = AddCommand(line, "export", "FILE [-o OUT] [--force]",
                                  "FILE as an editable UTF-8 source, on standard output or in OUT",
-                                 [line, options] {
-                                   if (int refused = RefuseGlobalOptions(
-                                           line->options, "export", kRefuseFile | kRefuseJson | kRefuseRaw,
-                                           "names its files itself")) {
-                                     return refused;
-                                   }
-                                   return Export(line->options, *options);
-                                 });
+                                 [line, options] { return Export(line->options, *options); },
+                                 RefusedOptions{kRefuseFile | kRefuseJson | kRefuseRaw, "names its files itself"});
   command->add_option("FILE", options->file)->required();
   command->add_option("-o,--output", options->output);
   command->add_flag("--force", options->force);

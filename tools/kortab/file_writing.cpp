@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "check/dictionary_compose.h"
 #include "dictionary/store.h"
 #include "dictionary/text_format.h"
 #include "dictionary/verification.h"
@@ -11,6 +10,7 @@
 #include "kortab/command_line.h"
 #include "kortab/output.h"
 #include "kortab/system.h"
+#include "maintenance/compose.h"
 #include "platform/platform.h"
 
 namespace kortab_cli {

@@ -1,7 +1,7 @@
 // kortab info TABLE: a table's description, field name, row count and largest row.
 #include "kortab/command_line.h"
-#include "kortab/dictionary.h"
 #include "kortab/output.h"
+#include "kortab/queried_dictionary.h"
 
 namespace kortab_cli {
 

@@ -1,7 +1,7 @@
 // kortab label TABLE CODE [KEY2 [KEY3]]: the label of a code.
 #include "kortab/command_line.h"
-#include "kortab/dictionary.h"
 #include "kortab/output.h"
+#include "kortab/queried_dictionary.h"
 
 namespace kortab_cli {
 

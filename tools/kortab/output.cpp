@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "check/windows_1252.h"
 #include "kortab/system.h"
+#include "maintenance/code_page.h"
 
 namespace kortab_cli {
 

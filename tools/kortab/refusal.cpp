@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "check/dictionary_compose.h"
-#include "check/dictionary_rules.h"
+#include "maintenance/compose.h"
+#include "maintenance/rules.h"
 
 #include "kortab/command_line.h"
 #include "kortab/output.h"

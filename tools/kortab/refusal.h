@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "check/dictionary_check.h"
+#include "maintenance/check.h"
 
 namespace kortab_cli {
 

@@ -1,7 +1,7 @@
 // kortab rows TABLE: every row of a table, for scripts.
 #include "kortab/command_line.h"
-#include "kortab/dictionary.h"
 #include "kortab/output.h"
+#include "kortab/queried_dictionary.h"
 
 namespace kortab_cli {
 

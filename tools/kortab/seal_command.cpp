@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "check/dictionary_check.h"
-#include "check/dictionary_compose.h"
 #include "dictionary/text_format.h"
 #include "integrity/checksum.h"
 #include "kortab/command_line.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
 #include "kortab/refusal.h"
+#include "maintenance/check.h"
+#include "maintenance/compose.h"
 
 namespace kortab_cli {
 
@@ -115,13 +115,8 @@ void AddSealCommand(CommandLine* line) {
   auto force = std::make_shared<bool>(false);
   CLI::App* command =
       AddCommand(line, "seal", "FILE [--force]", "write or replace FILE's Checksum row so that it verifies",
-                 [line, file, force] {
-                   if (int refused = RefuseGlobalOptions(line->options, "seal", kRefuseFile | kRefuseJson,
-                                                         "names its file itself")) {
-                     return refused;
-                   }
-                   return Seal(*file, line->options.raw, *force);
-                 });
+                 [line, file, force] { return Seal(*file, line->options.raw, *force); },
+                 RefusedOptions{kRefuseFile | kRefuseJson, "names its file itself"});
   command->add_option("FILE", *file)->required();
   command->add_flag("--force", *force);
   DescribeCommandOption(line, command, "--force", kForceHelp);

@@ -1,6 +1,7 @@
 // The client's one view of the operating system: its arguments, its standard
 // streams, the system's reasons for a failure, file names, and replacing a
-// file safely. One implementation per system, side by side in
+// file safely. One implementation per system, system_posix.cpp or
+// system_windows.cpp, of which the build takes one, and what they say alike in
 // system.cpp; nothing else in the client includes a system header.
 #pragma once
 
@@ -100,5 +101,20 @@ ReplaceOutcome CommitReplacement(Replacement* replacement, bool force, std::stri
 
 // Removes the temporary file; the target stays as it was.
 void AbandonReplacement(Replacement* replacement);
+
+// What the two systems' replacements share.
+namespace detail {
+
+// The temporary file's name beside the target: a fixed suffix and, when that
+// name is taken (by a file, a link or anything else), a number. Taken names are
+// never opened, so nothing planted there is written through.
+inline constexpr char kTemporarySuffix[] = ".kortab-new";
+inline constexpr int kTemporaryAttempts = 100;
+std::string TemporaryName(const std::string& target, int attempt);
+
+// Sets `*message` to `text` and returns `outcome`.
+ReplaceOutcome Say(std::string* message, ReplaceOutcome outcome, std::string text);
+
+}  // namespace detail
 
 }  // namespace kortab_cli::system

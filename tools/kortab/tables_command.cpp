@@ -1,7 +1,7 @@
 // kortab tables: every table that NOM_TABLE lists, with its description.
 #include "kortab/command_line.h"
-#include "kortab/dictionary.h"
 #include "kortab/output.h"
+#include "kortab/queried_dictionary.h"
 
 namespace kortab_cli {
 

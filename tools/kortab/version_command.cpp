@@ -1,8 +1,8 @@
 // kortab version: the dictionary's version and checksum texts, its table count
 // and which source answers.
 #include "kortab/command_line.h"
-#include "kortab/dictionary.h"
 #include "kortab/output.h"
+#include "kortab/queried_dictionary.h"
 
 namespace kortab_cli {
 

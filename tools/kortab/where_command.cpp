@@ -3,13 +3,13 @@
 // places come from the library's own search (LocateDictionaryFile, with a
 // trace), run by the core linked into this program; the source comes from the
 // installed library itself, through its exports.
-#include "check/dictionary_check.h"
 #include "dictionary/file_source.h"
 #include "kortab/command_line.h"
-#include "kortab/dictionary.h"
 #include "kortab/output.h"
+#include "kortab/queried_dictionary.h"
 #include "kortab/refusal.h"
 #include "kortab/system.h"
+#include "maintenance/check.h"
 
 namespace kortab_cli {
 
@@ -157,13 +157,8 @@ void AddWhereCommand(CommandLine* line) {
   AddCommand(line, "where", "",
              "where the library looks for its dictionary file, what it finds, and which source "
              "a client gets",
-             [line] {
-               if (int refused = RefuseGlobalOptions(line->options, "where", kRefuseFile,
-                                                     "shows the installed dictionary")) {
-                 return refused;
-               }
-               return Where(line->options);
-             });
+             [line] { return Where(line->options); },
+             RefusedOptions{kRefuseFile, "shows the installed dictionary"});
 }
 
 }  // namespace kortab_cli
