@@ -196,11 +196,11 @@ set(CPACK_STRIP_FILES ON)
 # Every member of an archive carries the artefacts' time (CPack reads it from
 # SOURCE_DATE_EPOCH, which cpack_options.cmake sets when it is not set).
 set(CPACK_KORTAB_SOURCE_DATE_EPOCH "${KORTAB_SOURCE_DATE_EPOCH}")
-set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/cpack_options.cmake")
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/packaging/cpack_options.cmake")
 # The members' modes do not follow the umask (CPack makes its folders with it).
-set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/cpack_staging.cmake")
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/cpack_staging.cmake")
 # Nor does their order follow the file system's (CPack takes it from there).
-set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/cpack_sorted.cmake")
+set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/cpack_sorted.cmake")
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()

@@ -58,7 +58,7 @@ echo "second build: $copy, umask $second_umask, LC_ALL=$second_locale, TZ=$secon
 windows_zip() {
   local source=$1 build=$2 architecture=$3 out=$4
   step "$build.configure.log" cmake -S "$source" -B "$build" -G Ninja \
-    --toolchain "$source/cmake/mingw-w64-$architecture.cmake" -DCMAKE_BUILD_TYPE=Release \
+    --toolchain "$source/cmake/toolchains/mingw-w64-$architecture.toolchain.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DKORTAB_BUILD_TESTS=OFF -DKORTAB_PACKAGE_TESTS=OFF
   step "$build.build.log" cmake --build "$build" -j "$jobs"
   step "$build.cpack.log" cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$out"
