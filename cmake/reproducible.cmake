@@ -61,6 +61,11 @@ message(STATUS "Time of the artefacts: ${KORTAB_SOURCE_DATE_EPOCH} (SOURCE_DATE_
 add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}=."
                     "-ffile-prefix-map=${PROJECT_BINARY_DIR}=build")
 
+# A program in the build tree finds the library there by a path relative to
+# itself, which installing removes: the build folder's path is not even left
+# behind in the program's string table.
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+
 # The time that the linker writes into a Windows binary's header is
 # SOURCE_DATE_EPOCH's, which it reads from its environment.
 if(WIN32)
