@@ -8,8 +8,8 @@
 # the sources themselves.
 #   reproducible_test.sh SOURCE_DIR BUILD_DIR DEB_DIR WORK_DIR EPOCH JOBS
 # BUILD_DIR is the debian build, DEB_DIR holds its packages and EPOCH is the
-# time its artefacts carry, which the copy, having no history, is given as
-# SOURCE_DATE_EPOCH.
+# time its artefacts carry, which every other build here is given as
+# SOURCE_DATE_EPOCH (the copy has no history to take it from).
 set -uo pipefail
 source_dir=$1 build_dir=$2 deb_dir=$3 work=$4 epoch=$5 jobs=$6
 rm -rf "$work"
@@ -70,7 +70,9 @@ pids=()
 second step "$work/log/debian.configure.log" cmake -E chdir "$copy" cmake --preset debian &
 pids+=($!)
 for architecture in x86_64 i686; do
-  windows_zip "$source_dir" "$work/first/windows-$architecture" "$architecture" "$work/first/zip" &
+  # The debian build's time, whatever was committed since it was configured.
+  SOURCE_DATE_EPOCH=$epoch windows_zip "$source_dir" "$work/first/windows-$architecture" \
+    "$architecture" "$work/first/zip" &
   pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid" || exit 1; done
