@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/text_format.h"
 #include "kortab/command_line.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"

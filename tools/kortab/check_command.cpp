@@ -4,12 +4,10 @@
 //   FILE:LINE: warning: TEXT [rule]   what it accepts but serves wrongly or surprisingly
 // then a line that sums up. 0 accepted (with or without warnings, unless
 // --strict), 1 refused, 2 usage error, 3 FILE cannot be read.
-#include <cstdio>
-
 #include "kortab/command_line.h"
+#include "kortab/file_writing.h"
 #include "kortab/output.h"
 #include "kortab/refusal.h"
-#include "kortab/system.h"
 #include "maintenance/check.h"
 
 namespace kortab_cli {
@@ -18,24 +16,6 @@ namespace {
 
 using kortab::CheckFault;
 using kortab::DictionaryCheck;
-
-// Far more than any file that can verify; a larger one is refused for its size
-// and its warnings would say nothing more.
-constexpr std::size_t kLargestExamined = 16u << 20;
-
-// The file's bytes, when it can be read whole and is not too large to examine.
-bool ReadWhole(const std::string& path, std::string* bytes) {
-  std::FILE* file = system::OpenFile(path, "rb");
-  if (file == nullptr) return false;
-  char buffer[8192];
-  std::size_t read;
-  while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0 && bytes->size() <= kLargestExamined) {
-    bytes->append(buffer, read);
-  }
-  const bool whole = !std::ferror(file) && bytes->size() <= kLargestExamined;
-  std::fclose(file);
-  return whole;
-}
 
 std::string Plural(std::size_t count, const char* noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
@@ -48,8 +28,9 @@ int Check(const GlobalOptions& options, bool strict, const std::string& path) {
 
   std::vector<Finding> findings;
   if (check.fault != CheckFault::kNone) findings.push_back(RefusalFinding(check));
-  std::string bytes;
-  const std::size_t warnings = ReadWhole(path, &bytes) ? AddWarnings(bytes, &findings) : 0;
+  // The warnings need the file whole; one that cannot be read so has none.
+  std::string bytes, why;
+  const std::size_t warnings = ReadFileBytes(path, &bytes, &why) ? AddWarnings(bytes, &findings) : 0;
 
   const bool refused = check.fault != CheckFault::kNone;
   const bool accepted = !refused && !(strict && warnings > 0);

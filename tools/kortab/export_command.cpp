@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/text_format.h"
 #include "kortab.h"
 #include "kortab/command_line.h"
 #include "kortab/file_writing.h"

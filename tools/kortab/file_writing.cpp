@@ -3,31 +3,16 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "dictionary/store.h"
-#include "dictionary/text_format.h"
-#include "dictionary/verification.h"
 #include "kortab.h"
 #include "kortab/command_line.h"
 #include "kortab/output.h"
 #include "kortab/system.h"
 #include "maintenance/compose.h"
-#include "platform/platform.h"
+#include "maintenance/file_bytes.h"
 
 namespace kortab_cli {
 
 namespace {
-
-// The most bytes a file read whole may have: more than any file the library
-// can accept. Such a file has at most 65,535 bytes of rows other than Checksum
-// rows (past that count it is refused); its Checksum rows, which the digest
-// skips but the store keeps, each take at least 13 bytes ("Checksum" and the
-// five NULs) of at most 64 pool blocks of 30,720 bytes, and each is at most
-// 521 characters long. (A source for build holds fewer bytes still: at most three
-// UTF-8 bytes a character, for rows that fit in front of one Checksum row.)
-constexpr std::size_t kSmallestChecksumRecord = sizeof kortab::kChecksumCode - 1 + kortab::kRecordFields;
-constexpr std::size_t kLargestReadFile =
-    kortab::kMaxDigestedBytes +
-    (kortab::kMaxPoolBlocks * kortab::kPoolBlockSize / kSmallestChecksumRecord + 1) * kortab::kMaxLineLength;
 
 WriteOutcome Outcome(system::ReplaceOutcome outcome) {
   return outcome == system::ReplaceOutcome::kRefused ? WriteOutcome::kRefused : WriteOutcome::kFailed;
@@ -96,7 +81,7 @@ bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* why
   }
   char buffer[8192];
   std::size_t read = 0;
-  while (bytes->size() <= kLargestReadFile && (read = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+  while (bytes->size() <= kortab::kLargestReadFile && (read = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
     bytes->append(buffer, read);
   }
   const bool failed = std::ferror(file) != 0;
@@ -107,9 +92,9 @@ bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* why
     *why = "cannot read " + path + ": " + (reason.empty() ? system::ErrorText(error) : reason);
     return false;
   }
-  if (bytes->size() > kLargestReadFile) {
+  if (bytes->size() > kortab::kLargestReadFile) {
     bytes->clear();
-    *why = "cannot read " + path + ": larger than " + std::to_string(kLargestReadFile) +
+    *why = "cannot read " + path + ": larger than " + std::to_string(kortab::kLargestReadFile) +
            " bytes, more than any dictionary file the library could accept";
     return false;
   }
@@ -125,12 +110,7 @@ WriteOutcome WriteSealedFile(const std::string& path, const std::string& body, s
   // The digest of the bytes as they lie in the file, taken by the
   // verification's own reading.
   auto seal = [&](const std::string& temporary, std::string* row) {
-    kortab::platform::Stream* stream = kortab::platform::OpenNamedStream(temporary.c_str(), "rb");
-    uint16_t result = TAB_ERR_FILE_OPEN;
-    if (stream != nullptr) {
-      result = kortab::DigestStreamPrefix(stream, static_cast<uint32_t>(body.size()), digest);
-      if (kortab::platform::CloseStream(stream) != 0 && result == TAB_OK) result = TAB_ERR_READ;
-    }
+    const uint16_t result = kortab::DigestFileBody(temporary.c_str(), static_cast<uint32_t>(body.size()), digest);
     if (result != TAB_OK) {
       Diagnose("cannot read back " + temporary + " to digest it" +
                (result == TAB_ERR_MEMORY ? ": out of memory" : ""));

@@ -7,8 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "dictionary/text_format.h"
-#include "integrity/checksum.h"
 #include "kortab/command_line.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"

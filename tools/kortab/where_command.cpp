@@ -1,15 +1,15 @@
 // kortab where: each place the library looks for its dictionary file, in its
 // order, what is there, and which source a client started now gets. The
-// places come from the library's own search (LocateDictionaryFile, with a
-// trace), run by the core linked into this program; the source comes from the
-// installed library itself, through its exports.
-#include "dictionary/file_source.h"
+// places come from the library's own search (maintenance/search.h), run by the
+// core linked into this program; the source comes from the installed library
+// itself, through its exports.
 #include "kortab/command_line.h"
 #include "kortab/output.h"
 #include "kortab/queried_dictionary.h"
 #include "kortab/refusal.h"
 #include "kortab/system.h"
 #include "maintenance/check.h"
+#include "maintenance/search.h"
 
 namespace kortab_cli {
 
@@ -87,9 +87,7 @@ Place WindowsFolder(const std::string& text, bool usable, bool cut) {
 }
 
 int Where(const GlobalOptions& options) {
-  kortab::SearchTrace trace{};
-  char file_name[kortab::kFileNameSize];
-  kortab::LocateDictionaryFile(file_name, &trace);
+  const kortab::SearchTrace trace = kortab::TraceDictionarySearch();
 
   Json base = nullptr;
   std::vector<Place> places;

@@ -1,0 +1,33 @@
+// A dictionary file as the maintainer's commands read and seal it: the most
+// bytes they read of a file whole, and the digest that seals a file's body,
+// taken as the library's verification takes it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dictionary/store.h"
+#include "dictionary/text_format.h"
+#include "integrity/checksum.h"
+
+namespace kortab {
+
+// The most bytes a file read whole may have: more than any file the library
+// can accept. Such a file has at most 65,535 bytes of rows other than Checksum
+// rows (past that count it is refused); its Checksum rows, which the digest
+// skips but the store keeps, each take at least 13 bytes ("Checksum" and the
+// five NULs) of at most 64 pool blocks of 30,720 bytes, and each is at most
+// 521 characters long. (A source for build holds fewer bytes still: at most
+// three UTF-8 bytes a character, for rows that fit in front of one Checksum row.)
+inline constexpr std::size_t kSmallestChecksumRecord = sizeof kChecksumCode - 1 + kRecordFields;
+inline constexpr std::size_t kLargestReadFile =
+    kMaxDigestedBytes + (kMaxPoolBlocks * kPoolBlockSize / kSmallestChecksumRecord + 1) * kMaxLineLength;
+
+// The digest of the first `size` bytes of the file at `path` (UTF-8), read as
+// the verification reads the library's file: what the Checksum row that seals
+// those bytes carries. TAB_OK, TAB_ERR_FILE_OPEN, TAB_ERR_READ (a read error
+// or a failed close), TAB_ERR_CHECKSUM (fewer bytes than `size`) or
+// TAB_ERR_MEMORY.
+uint16_t DigestFileBody(const char* path, uint32_t size, unsigned char digest[kDigestSize]);
+
+}  // namespace kortab
