@@ -64,30 +64,21 @@ windows_zip() {
   step "$build.cpack.log" cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$out"
 }
 
-# Three builds run side by side, sharing the cores.
-jobs=$(( (jobs + 2) / 3 ))
-pids=()
-second step "$work/log/debian.configure.log" cmake -E chdir "$copy" cmake --preset debian &
-pids+=($!)
+# One build at a time, each on every core: three side by side would take
+# three times the memory on a machine that CI and other builds share.
+second step "$work/log/debian.configure.log" cmake -E chdir "$copy" cmake --preset debian || exit 1
+second step "$work/log/debian.build.log" cmake --build "$copy/build/debian" --target debian_packages \
+  -j "$jobs" || exit 1
 for architecture in x86_64 i686; do
   # The debian build's time, whatever was committed since it was configured.
   SOURCE_DATE_EPOCH=$epoch windows_zip "$source_dir" "$work/first/windows-$architecture" \
-    "$architecture" "$work/first/zip" &
-  pids+=($!)
+    "$architecture" "$work/first/zip"
+  second windows_zip "$copy" "$work/second/windows-$architecture" "$architecture" "$work/second/zip" ||
+    exit 1
 done
-for pid in "${pids[@]}"; do wait "$pid" || exit 1; done
-pids=()
-second step "$work/log/debian.build.log" cmake --build "$copy/build/debian" --target debian_packages \
-  -j "$jobs" &
-pids+=($!)
-for architecture in x86_64 i686; do
-  second windows_zip "$copy" "$work/second/windows-$architecture" "$architecture" "$work/second/zip" &
-  pids+=($!)
-done
-for pid in "${pids[@]}"; do wait "$pid" || exit 1; done
 step "$work/log/tgz-first.log" cpack --config "$build_dir/CPackConfig.cmake" -G TGZ -B "$work/first/tgz"
 second step "$work/log/tgz-second.log" cpack --config "$copy/build/debian/CPackConfig.cmake" -G TGZ \
-  -B "$work/second/tgz"
+  -B "$work/second/tgz" || exit 1
 
 # listing ARTEFACT: its members with their modes, owners and times, and the
 # digest of each file, for showing where two artefacts part.
