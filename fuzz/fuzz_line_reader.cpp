@@ -12,7 +12,6 @@
 
 #include "dictionary/line_reader.h"
 #include "kortab.h"
-#include "support/text_source.h"
 
 #include "fuzz_check.h"
 
@@ -37,7 +36,7 @@ bool HasChecksumCode(const std::string& line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  CharSource source = test_support::TextSource(text);
+  CharSource source = TextCharSource(text.data(), text.size());
   // Exactly the record's size on the heap, so that AddressSanitizer sees a byte written past it.
   std::unique_ptr<char[]> record(new char[kLineRecordSize]);
   uint32_t digest_byte_count = 0;

@@ -160,9 +160,10 @@ else()
       COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/man"
       # scdoc dates the page from SOURCE_DATE_EPOCH.
       COMMAND "${CMAKE_COMMAND}" -E env "SOURCE_DATE_EPOCH=${KORTAB_SOURCE_DATE_EPOCH}"
-              "${KORTAB_SCDOC}" < "${man_source}" > "${KORTAB_MAN_PAGE}"
+              "${CMAKE_COMMAND}" "-DSCDOC=${KORTAB_SCDOC}" "-DSOURCE=${man_source}" "-DPAGE=${KORTAB_MAN_PAGE}"
+              -P "${PROJECT_SOURCE_DIR}/tools/kortab-man-page.cmake"
       COMMAND "${KORTAB_GZIP}" -9 -n -c "${KORTAB_MAN_PAGE}" > "${KORTAB_MAN_PAGE}.gz"
-      DEPENDS "${man_source}"
+      DEPENDS "${man_source}" "${PROJECT_SOURCE_DIR}/tools/kortab-man-page.cmake"
       COMMENT "Making the man page kortab(1)")
     add_custom_target(kortab_man_page ALL DEPENDS "${KORTAB_MAN_PAGE}" "${KORTAB_MAN_PAGE}.gz")
     install(FILES "${KORTAB_MAN_PAGE}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"

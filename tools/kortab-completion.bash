@@ -2,26 +2,27 @@
 # `kortab tables`) and files. Installed as
 # /usr/share/bash-completion/completions/kortab.
 
-# Options that every command takes.
+# The options written before a command.
 _kortab_global_options="--raw --json --file --help -h --version"
 
 # Options whose value is a file name.
 _kortab_file_options="--file -o --output"
 
-# One line a command: its name, what its first argument is (table, file or
-# none) and the options of its own. Adding a command is one line here.
+# One line a command: its name, what its arguments are (a table, one file,
+# files, or none) and the options that it takes, the global ones it accepts
+# after its name among them. Adding a command is one line here.
 _kortab_command_table="
-version none
-tables none
-info table
-label table
-rows table
-check file --strict
-seal file --force
-where none
+version none --raw --json --file
+tables none --raw --json --file
+info table --raw --json --file
+label table --raw --json --file
+rows table --raw --json --file
+check files --strict --raw --json
+seal file --strict --force --raw
+where none --raw --json
 export file -o --output --force
 build file -o --output --strict --force
-diff files
+diff files --contents --raw --json
 "
 
 _kortab() {
@@ -64,7 +65,11 @@ _kortab() {
   done <<<"$_kortab_command_table"
 
   if [[ -z $options_ended && $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "$_kortab_global_options $options" -- "$cur"))
+    if [[ -z $command ]]; then
+      COMPREPLY=($(compgen -W "$_kortab_global_options" -- "$cur"))
+    else
+      COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
+    fi
     return
   fi
   if [[ -z $command ]]; then

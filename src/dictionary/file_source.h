@@ -9,7 +9,6 @@
 namespace kortab {
 
 constexpr std::size_t kFileNameSize = 256;  // 255 characters and the NUL
-inline constexpr char kDictionaryFileName[] = "DICO-FR.KOR";
 
 // One step of the search, as LocateDictionaryFile reports it to a caller that
 // asks (the maintainer's "where"); the loader never asks.

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "dictionary/char_source.h"
+#include "dictionary/text_source.h"
 #include "dictionary/text_format.h"
 
 namespace kortab {

@@ -36,8 +36,44 @@ bool FindFields(const char* record, uint16_t length, uint16_t starts[kRecordFiel
   return true;
 }
 
+// Whether a table field of `length` bytes names the table `current`, whose
+// name has `current_length`.
+inline bool SameName(const char* current, uint16_t current_length, const char* name, uint16_t length) {
+  if (length != current_length) return false;
+  // Inline: names are a few bytes long, shorter than a call to memcmp costs.
+  for (uint16_t i = 0; i < length; ++i) {
+    if (current[i] != name[i]) return false;
+  }
+  return true;
+}
+
+// Where the record's five fields begin: as the line reader noted them, or
+// found again when a NUL byte of the line kept it from knowing. Null when the
+// record has fewer than five.
+inline const uint16_t* RecordFields(const char* record, uint16_t length, const FieldStarts* fields,
+                                    uint16_t found[kRecordFields]) {
+  if (fields != nullptr && fields->known) return fields->count < kRecordFields ? nullptr : fields->start;
+  return FindFields(record, length, found) ? found : nullptr;
+}
+
+// The limit of the directory or of a table that a record would pass, which
+// joins the last table (of `row_count` rows) or opens one after `table_count`.
+inline RecordFault PassedTableLimit(bool joins_last, uint16_t row_count, uint16_t table_count) {
+  if (joins_last && row_count == kMaxRowCount) return RecordFault::kTooManyRows;
+  if (!joins_last && table_count == kMaxTables) return RecordFault::kTooManyTables;
+  return RecordFault::kNone;
+}
+
+// Whether a record of `length` bytes goes to the start of a new pool block.
+inline bool NeedsNewBlock(uint16_t block_count, std::size_t fill_position, uint16_t length) {
+  return block_count == 0 || kPoolBlockSize - fill_position < length;
+}
+
+// Whether the block table has no room for one more block.
+inline bool BlockTableFull(uint16_t block_count) { return block_count == kMaxPoolBlocks; }
+
 uint16_t TakePoolBlock(DictionaryStore* store) {
-  if (store->block_count == kMaxPoolBlocks) return TAB_ERR_READ;
+  if (BlockTableFull(store->block_count)) return TAB_ERR_READ;
   uint16_t result = AllocateArea(&store->pool_blocks[store->block_count], kPoolBlockSize);
   if (result != TAB_OK) return result;
   ++store->block_count;
@@ -49,7 +85,7 @@ uint16_t TakePoolBlock(DictionaryStore* store) {
 // it still has room, the start of a new one otherwise. A record never spans
 // two blocks; the rest of the old block stays empty.
 uint16_t ReservePoolSpace(DictionaryStore* store, uint16_t length, char** place) {
-  if (store->block_count == 0 || kPoolBlockSize - store->fill_position < length) {
+  if (NeedsNewBlock(store->block_count, store->fill_position, length)) {
     uint16_t result = TakePoolBlock(store);
     if (result != TAB_OK) return result;
   }
@@ -69,17 +105,6 @@ uint16_t TakeRowNode(DictionaryStore* store, RowNode** row) {
   }
   *row = &store->row_block->rows[store->rows_taken++];
   return TAB_OK;
-}
-
-// Whether a record whose table field has `name_length` bytes joins the last table.
-bool CountsWithCurrentTable(const DictionaryStore* store, const char* table_name, uint16_t name_length) {
-  if (store->table_count == 0 || name_length != store->current_name_length) return false;
-  // Inline: names are a few bytes long, shorter than a call to memcmp costs.
-  const char* current = store->directory[store->table_count - 1].name;
-  for (uint16_t i = 0; i < name_length; ++i) {
-    if (current[i] != table_name[i]) return false;
-  }
-  return true;
 }
 
 // --- The index of table names ---
@@ -139,28 +164,60 @@ TableIndexSlot* IndexName(DictionaryStore* store, const char* name) {
 
 uint16_t StartStore(DictionaryStore* store) { return TakePoolBlock(store); }
 
-uint16_t JudgeRecord(const char* record, uint16_t length, RecordFault* fault) {
-  uint16_t starts[kRecordFields];
-  bool complete = FindFields(record, length, starts);
-  if (fault != nullptr) *fault = complete ? RecordFault::kNone : RecordFault::kTooFewFields;
-  return complete ? TAB_OK : TAB_ERR_READ;
+void TakeStoreCounts(const DictionaryStore* store, StoreCounts* counts) {
+  counts->table_count = store->table_count;
+  counts->block_count = store->block_count;
+  counts->fill_position = store->fill_position;
+  counts->row_count = 0;
+  counts->name_length = 0;
+  if (store->table_count == 0) return;
+  const TableEntry& last = store->directory[store->table_count - 1];
+  counts->row_count = last.row_count;
+  counts->name_length = store->current_name_length;
+  std::memcpy(counts->name, last.name, counts->name_length);
+}
+
+uint16_t CountRecord(StoreCounts* counts, const char* record, uint16_t length, RecordFault* fault,
+                     const FieldStarts* fields) {
+  uint16_t found[kRecordFields];
+  const uint16_t* starts = RecordFields(record, length, fields, found);
+  if (starts == nullptr) {
+    *fault = RecordFault::kTooFewFields;
+    return TAB_ERR_READ;
+  }
+  const auto name_length = static_cast<uint16_t>(starts[1] - 1);
+  const bool joins_last =
+      counts->table_count != 0 && SameName(counts->name, counts->name_length, record, name_length);
+  *fault = PassedTableLimit(joins_last, counts->row_count, counts->table_count);
+  if (*fault != RecordFault::kNone) return TAB_ERR_READ;
+  if (NeedsNewBlock(counts->block_count, counts->fill_position, length)) {
+    if (BlockTableFull(counts->block_count)) {
+      *fault = RecordFault::kPoolFull;
+      return TAB_ERR_READ;
+    }
+    ++counts->block_count;
+    counts->fill_position = 0;
+  }
+  counts->fill_position += length;
+  if (joins_last) {
+    ++counts->row_count;
+  } else {
+    ++counts->table_count;
+    counts->row_count = 1;
+    counts->name_length = name_length;
+    std::memcpy(counts->name, record, name_length);
+  }
+  return TAB_OK;
 }
 
 uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
                    RecordFault* fault, const FieldStarts* fields) {
   RecordFault unused;
   if (fault == nullptr) fault = &unused;
-  *fault = RecordFault::kNone;
 
   uint16_t found[kRecordFields];
-  const uint16_t* starts = found;
-  if (fields != nullptr && fields->known) {
-    starts = fields->start;
-    if (fields->count < kRecordFields) {
-      *fault = RecordFault::kTooFewFields;
-      return TAB_ERR_READ;
-    }
-  } else if (!FindFields(record, length, found)) {
+  const uint16_t* starts = RecordFields(record, length, fields, found);
+  if (starts == nullptr) {
     *fault = RecordFault::kTooFewFields;
     return TAB_ERR_READ;
   }
@@ -168,15 +225,13 @@ uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
   // Check the store's limits before anything is taken, so a refused record
   // leaves the store as it was.
   const auto name_length = static_cast<uint16_t>(starts[1] - 1);
-  bool joins_current = CountsWithCurrentTable(store, record, name_length);
-  if (joins_current && store->directory[store->table_count - 1].row_count == kMaxRowCount) {
-    *fault = RecordFault::kTooManyRows;
-    return TAB_ERR_READ;
-  }
-  if (!joins_current && store->table_count == kMaxTables) {
-    *fault = RecordFault::kTooManyTables;
-    return TAB_ERR_READ;
-  }
+  const bool joins_current =
+      store->table_count != 0 &&
+      SameName(store->directory[store->table_count - 1].name, store->current_name_length, record, name_length);
+  *fault = PassedTableLimit(joins_current,
+                            joins_current ? store->directory[store->table_count - 1].row_count : 0,
+                            store->table_count);
+  if (*fault != RecordFault::kNone) return TAB_ERR_READ;
 
   // A record names at most two things for the index: its table, when it
   // opens one, and its code, when it is a row of the first NOM_TABLE run.

@@ -96,16 +96,32 @@ uint16_t StartStore(DictionaryStore* store);
 // Why a record was refused with TAB_ERR_READ.
 enum class RecordFault : uint16_t {
   kNone,
-  kTooFewFields,   // fewer than five fields: the line has fewer than four tabs
+  kTooFewFields,   // fewer than five fields: the line does not give table, code, key2, key3 and label
   kTooManyTables,  // it would open a table past the directory's last entry
   kTooManyRows,    // it would be row 65,536 of its table
   kPoolFull,       // it needs a pool block past the block table's last
 };
 
-// Whether a line record of `length` bytes holds its five fields: TAB_OK, or
-// TAB_ERR_READ with `fault`, when given, kTooFewFields. AddRecord judges every
-// record so before it takes anything.
-uint16_t JudgeRecord(const char* record, uint16_t length, RecordFault* fault = nullptr);
+// What the store's limits are judged on, for the rows of a source read past
+// the point where nothing more is stored: the store's counts as they stood
+// there, then counted on as if each row had been added. It takes no memory
+// but its own, whatever the number of rows.
+struct StoreCounts {
+  uint16_t table_count;
+  uint16_t row_count;           // of the last table
+  uint16_t block_count;
+  std::size_t fill_position;
+  uint16_t name_length;         // of the last table's name, which the next record is compared with
+  char name[kLineRecordSize];
+};
+
+// The counts of `store` as it stands.
+void TakeStoreCounts(const DictionaryStore* store, StoreCounts* counts);
+
+// Judges a record exactly as AddRecord would, against `counts`, and counts
+// it in: TAB_OK, or TAB_ERR_READ with `fault`. Nothing is stored.
+uint16_t CountRecord(StoreCounts* counts, const char* record, uint16_t length, RecordFault* fault,
+                     const FieldStarts* fields = nullptr);
 
 // Adds one line record of `length` bytes to the store: copies it into the pool
 // and hangs a row on the current table, or opens a table when its name differs

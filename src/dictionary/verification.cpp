@@ -6,6 +6,19 @@
 
 namespace kortab {
 
+namespace {
+
+void ReleaseDigestAreas(DigestAreas* areas) {
+  ReleaseArea(&areas->context);
+  ReleaseArea(&areas->buffer);
+  ReleaseArea(&areas->block);
+  ReleaseArea(&areas->piece_text);
+  ReleaseArea(&areas->digest_text);
+  ReleaseArea(&areas->scratch);
+}
+
+// The working areas of one digest, from AllocateArea. TAB_OK, or
+// TAB_ERR_MEMORY with every area released again.
 uint16_t AllocateDigestAreas(DigestAreas* areas) {
   *areas = DigestAreas{};
   if (AllocateArea(&areas->context, sizeof(Sha1Context)) != TAB_OK ||
@@ -20,56 +33,59 @@ uint16_t AllocateDigestAreas(DigestAreas* areas) {
   return TAB_OK;
 }
 
-void ReleaseDigestAreas(DigestAreas* areas) {
-  ReleaseArea(&areas->context);
-  ReleaseArea(&areas->buffer);
-  ReleaseArea(&areas->block);
-  ReleaseArea(&areas->piece_text);
-  ReleaseArea(&areas->digest_text);
-  ReleaseArea(&areas->scratch);
-}
+}  // namespace
 
-uint16_t DigestStreamPrefix(platform::Stream* stream, uint32_t n, unsigned char* digest) {
+SecondReading ComputeDictionaryDigest(const char* path, uint32_t n, unsigned char* digest) {
   DigestAreas areas;
-  uint16_t result = AllocateDigestAreas(&areas);
-  if (result != TAB_OK) return result;
-  result = DigestStream(&areas, stream, n, digest);
-  ReleaseDigestAreas(&areas);
-  return result;
-}
+  if (AllocateDigestAreas(&areas) != TAB_OK) return SecondReading::kNoMemory;
 
-uint16_t ComputeDictionaryDigest(unsigned char* digest, uint16_t* length, uint32_t n) {
-  *length = kDigestSize;
-  DigestAreas areas;
-  uint16_t result = AllocateDigestAreas(&areas);
-  if (result != TAB_OK) return result;
-
-  platform::Stream* stream = OpenDictionaryFile("rb");
+  platform::Stream* stream = path != nullptr ? platform::OpenNamedStream(path, "rb") : OpenDictionaryFile("rb");
   if (stream == nullptr) {
     ReleaseDigestAreas(&areas);
-    return TAB_ERR_FILE_OPEN;
+    return SecondReading::kCannotOpen;
   }
-  result = DigestStream(&areas, stream, n, digest);
-  // A failed close after a digest still refuses the file: what was read may not be what is there.
-  uint16_t closed = CloseDictionaryFile(stream);
+  const uint16_t result = Sha1OfStreamPrefix(&areas, stream, n, digest);
+  const bool closed = CloseDictionaryFile(stream) == TAB_OK;
   ReleaseDigestAreas(&areas);
-  return result != TAB_OK ? result : closed;
+  if (result == TAB_ERR_CHECKSUM) return SecondReading::kShortFile;
+  if (result != TAB_OK) return SecondReading::kReadFailed;
+  return closed ? SecondReading::kDigested : SecondReading::kCloseFailed;
 }
 
-uint16_t VerifyDictionaryFile(const DictionaryStore* store, uint32_t n) {
+uint16_t SecondReadingStatus(SecondReading reading) {
+  switch (reading) {
+    case SecondReading::kDigested: return TAB_OK;
+    case SecondReading::kNoMemory: return TAB_ERR_MEMORY;
+    case SecondReading::kCannotOpen: return TAB_ERR_FILE_OPEN;
+    // Bytes that were not read never enter a digest.
+    case SecondReading::kShortFile: return TAB_ERR_CHECKSUM;
+    case SecondReading::kReadFailed:
+    case SecondReading::kCloseFailed: break;
+  }
+  return TAB_ERR_READ;
+}
+
+void VerifyDictionaryFile(const DictionaryStore* store, const char* path, uint32_t n,
+                          VerificationRecord* verification) {
+  *verification = VerificationRecord{};
+  verification->byte_count = n;
+  verification->label = FindChecksumLabel(store);
   // The count of the bytes in front of the Checksum row is 16 bits wide, and
   // the second reading digests that many, as it always has, so that its own
   // faults give their codes. Past 65,535 bytes that digest covers less than
   // the rows in front of the Checksum row, and the file is refused whatever
   // the comparison would say.
-  unsigned char digest[kDigestSize];
-  uint16_t length = kDigestSize;
-  uint16_t result = ComputeDictionaryDigest(digest, &length, static_cast<uint16_t>(n));
-  if (result != TAB_OK) return result;
-  if (n > kMaxDigestedBytes) return TAB_ERR_CHECKSUM;
-  return MatchChecksum(FindChecksumLabel(store), digest, length) == ChecksumMatch::kMatches
-             ? TAB_OK
-             : TAB_ERR_CHECKSUM;
+  verification->reading = ComputeDictionaryDigest(path, static_cast<uint16_t>(n), verification->digest);
+  if (verification->reading != SecondReading::kDigested) return;
+  verification->too_large = n > kMaxDigestedBytes;
+  if (verification->too_large) return;
+  verification->match = MatchChecksum(verification->label, verification->digest, kDigestSize);
+}
+
+uint16_t VerificationStatus(const VerificationRecord& verification) {
+  if (verification.reading != SecondReading::kDigested) return SecondReadingStatus(verification.reading);
+  if (verification.too_large) return TAB_ERR_CHECKSUM;
+  return verification.match == ChecksumMatch::kMatches ? TAB_OK : TAB_ERR_CHECKSUM;
 }
 
 }  // namespace kortab

@@ -1,6 +1,7 @@
 // The loader's end-of-file step for the dictionary file: the file is opened a
 // second time, its first N bytes are digested and the store's Checksum label
-// must carry that digest.
+// must carry that digest. What the step finds is a record, which the loader
+// turns into its status and a maintainer's check into its finding.
 #pragma once
 
 #include <cstdint>
@@ -11,25 +12,46 @@
 
 namespace kortab {
 
-// The working areas of one digest, from AllocateArea. TAB_OK, or
-// TAB_ERR_MEMORY with every area released again.
-uint16_t AllocateDigestAreas(DigestAreas* areas);
-void ReleaseDigestAreas(DigestAreas* areas);
+// How the second reading of the file went.
+enum class SecondReading : uint16_t {
+  kDigested,     // the first N bytes were digested and the file closed
+  kNoMemory,     // the working areas could not be had; the file was not opened
+  kCannotOpen,   // the file could not be opened again
+  kReadFailed,   // the stream failed while it was read
+  kShortFile,    // it holds fewer than N bytes now: it changed since the first reading
+  kCloseFailed,  // digested, but the close failed: what was read may not be what is there
+};
 
-// The SHA-1 of the first `n` bytes of `stream`, read from where it stands,
-// with areas of its own. TAB_OK, TAB_ERR_READ, TAB_ERR_MEMORY, or
-// TAB_ERR_CHECKSUM when the stream holds fewer than `n` bytes.
-uint16_t DigestStreamPrefix(platform::Stream* stream, uint32_t n, unsigned char* digest);
+// What the verification of a file found.
+struct VerificationRecord {
+  uint32_t byte_count;                // N, the bytes in front of the Checksum row as counted
+  SecondReading reading;
+  unsigned char digest[kDigestSize];  // kDigested: the SHA-1 of the bytes digested
+  bool too_large;                     // kDigested, but N is past 65,535: the file cannot verify
+  ChecksumMatch match;                // kDigested and not too large: the label against the digest
+  const char* label;                  // the store's first Checksum label, null when none
+};
 
-// Opens the dictionary file again and digests its first `n` bytes into
-// `digest`; *length becomes 20. TAB_OK, TAB_ERR_FILE_OPEN, TAB_ERR_READ,
-// TAB_ERR_MEMORY or TAB_ERR_CHECKSUM. The areas are taken before the file is
-// opened, so a want of memory leaves the file unopened.
-uint16_t ComputeDictionaryDigest(unsigned char* digest, uint16_t* length, uint32_t n);
+// The second reading on its own: opens the file at `path` (UTF-8), or the
+// dictionary file as the search finds it now when `path` is null, and
+// digests its first `n` bytes into `digest` (kDigestSize bytes). The areas
+// are taken before the file is opened, so a want of memory leaves the file
+// unopened.
+SecondReading ComputeDictionaryDigest(const char* path, uint32_t n, unsigned char* digest);
+
+// The code of a second reading: TAB_OK when it digested, otherwise
+// TAB_ERR_MEMORY, TAB_ERR_FILE_OPEN, TAB_ERR_READ (a read or the close failed)
+// or TAB_ERR_CHECKSUM (fewer bytes than were asked for).
+uint16_t SecondReadingStatus(SecondReading reading);
 
 // The verification of a file read to its end with `n` bytes in front of its
-// Checksum row: TAB_OK when the store's Checksum label carries the digest of
-// those bytes, otherwise the code to fall back with.
-uint16_t VerifyDictionaryFile(const DictionaryStore* store, uint32_t n);
+// Checksum row, against the Checksum label of `store`; `path` as for
+// ComputeDictionaryDigest.
+void VerifyDictionaryFile(const DictionaryStore* store, const char* path, uint32_t n,
+                          VerificationRecord* verification);
+
+// TAB_OK when the file verified, otherwise the code to fall back with (or
+// TAB_ERR_MEMORY).
+uint16_t VerificationStatus(const VerificationRecord& verification);
 
 }  // namespace kortab

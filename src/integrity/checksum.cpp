@@ -27,9 +27,21 @@ constexpr struct HexPairs {
   }
 } kHexPairs;
 
-// Writes `count` bytes (at most 64) as uppercase hexadecimal text with its NUL:
-// a piece for SHA-1, or the digest as the Checksum label carries it.
-void WritePieceText(const unsigned char* bytes, uint16_t count, char* text) {
+void UpdatePieces(DigestAreas* areas, const unsigned char* bytes, uint16_t pieces) {
+  for (uint16_t p = 0; p < pieces; ++p) {
+    WriteHexText(bytes + p * kPieceSize, kPieceSize, areas->piece_text);
+    Sha1UpdateText(areas->context, areas->block, areas->piece_text, areas->scratch);
+  }
+}
+
+int DigitValue(char digit) {
+  int value = digit - '0';
+  return value > 9 ? value - 7 : value;
+}
+
+}  // namespace
+
+void WriteHexText(const unsigned char* bytes, uint16_t count, char* text) {
   uint16_t i = 0;
 #if defined(__SSE2__)
   // Sixteen bytes at a time: each four-bit value v becomes "0" + v, and 7
@@ -51,21 +63,7 @@ void WritePieceText(const unsigned char* bytes, uint16_t count, char* text) {
   text[2 * count] = '\0';
 }
 
-void UpdatePieces(DigestAreas* areas, const unsigned char* bytes, uint16_t pieces) {
-  for (uint16_t p = 0; p < pieces; ++p) {
-    WritePieceText(bytes + p * kPieceSize, kPieceSize, areas->piece_text);
-    Sha1UpdateText(areas->context, areas->block, areas->piece_text, areas->scratch);
-  }
-}
-
-int DigitValue(char digit) {
-  int value = digit - '0';
-  return value > 9 ? value - 7 : value;
-}
-
-}  // namespace
-
-uint16_t ReadDictionaryBlock(platform::Stream* stream, unsigned char* buffer, uint16_t* count) {
+uint16_t ReadStreamChunk(platform::Stream* stream, unsigned char* buffer, uint16_t* count) {
   std::size_t read = platform::ReadStreamBlock(stream, buffer, *count);
   *count = static_cast<uint16_t>(read);
   return platform::StreamHasError(stream) ? TAB_ERR_READ : TAB_OK;
@@ -75,12 +73,12 @@ uint16_t ReadDictionaryBlock(platform::Stream* stream, unsigned char* buffer, ui
 // back as text, because the SHA-1 part's interface is a text interface (each
 // piece as 128 digits, the digest as 40). The round trip through text costs a
 // little time and changes nothing in the digest; it is not a mistake.
-uint16_t DigestStream(DigestAreas* areas, platform::Stream* stream, uint32_t n, unsigned char* digest) {
+uint16_t Sha1OfStreamPrefix(DigestAreas* areas, platform::Stream* stream, uint32_t n, unsigned char* digest) {
   Sha1Init(areas->context);
   uint32_t before = 0;  // bytes of the chunks already digested
   for (;;) {
     uint16_t count = kDigestChunkSize;
-    if (ReadDictionaryBlock(stream, areas->buffer, &count) != TAB_OK) return TAB_ERR_READ;
+    if (ReadStreamChunk(stream, areas->buffer, &count) != TAB_OK) return TAB_ERR_READ;
 
     // Full width: before + 8192 cannot wrap.
     if (count == kDigestChunkSize && before + kDigestChunkSize <= n) {
@@ -96,7 +94,7 @@ uint16_t DigestStream(DigestAreas* areas, platform::Stream* stream, uint32_t n, 
     if (count < wanted) return TAB_ERR_CHECKSUM;
     uint16_t pieces = static_cast<uint16_t>(wanted / kPieceSize);
     UpdatePieces(areas, areas->buffer, pieces);
-    WritePieceText(areas->buffer + pieces * kPieceSize, static_cast<uint16_t>(wanted % kPieceSize),
+    WriteHexText(areas->buffer + pieces * kPieceSize, static_cast<uint16_t>(wanted % kPieceSize),
                    areas->piece_text);
     Sha1FinishText(areas->context, areas->block, areas->piece_text, areas->digest_text, areas->scratch);
     break;
@@ -117,7 +115,7 @@ ChecksumMatch MatchChecksum(const char* label, const unsigned char* digest, uint
   }
 
   char expected[2 * kDigestSize + 1];
-  WritePieceText(digest, length < kDigestSize ? length : kDigestSize, expected);
+  WriteHexText(digest, length < kDigestSize ? length : kDigestSize, expected);
 
   // Up to and including the terminators; the first difference stops the walk,
   // so the label is never read past its own NUL.

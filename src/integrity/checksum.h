@@ -35,14 +35,19 @@ struct DigestAreas {
   Sha1Text* scratch;
 };
 
+// Writes `count` bytes as uppercase hexadecimal text, high four bits first,
+// and its NUL: `text` holds 2 * count + 1 characters. The one writer of the
+// pieces fed to SHA-1 and of a digest's 40 digits.
+void WriteHexText(const unsigned char* bytes, uint16_t count, char* text);
+
 // Reads up to *count bytes; *count becomes the number read. TAB_ERR_READ when
 // the stream's error indicator is set afterwards, TAB_OK otherwise.
-uint16_t ReadDictionaryBlock(platform::Stream* stream, unsigned char* buffer, uint16_t* count);
+uint16_t ReadStreamChunk(platform::Stream* stream, unsigned char* buffer, uint16_t* count);
 
 // The SHA-1 of the next `n` bytes of `stream` into `digest` (kDigestSize
 // bytes), in the caller's areas. TAB_OK, TAB_ERR_READ, or TAB_ERR_CHECKSUM when
 // the stream ends before `n` bytes.
-uint16_t DigestStream(DigestAreas* areas, platform::Stream* stream, uint32_t n, unsigned char* digest);
+uint16_t Sha1OfStreamPrefix(DigestAreas* areas, platform::Stream* stream, uint32_t n, unsigned char* digest);
 
 // What the comparison of a Checksum label with a digest found.
 enum class ChecksumMatch : uint16_t {

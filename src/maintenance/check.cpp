@@ -1,10 +1,9 @@
-// The loader's reading and verification of a dictionary file, step for step,
-// on a path of the caller's choosing, noting where and why the file fails.
+// The loader's own reading and verification of a dictionary file, on a path
+// of the caller's choosing; what they found becomes the finding.
 #include "maintenance/check.h"
 
 #include <cstring>
 
-#include "dictionary/char_source.h"
 #include "dictionary/loader.h"
 #include "dictionary/store.h"
 #include "dictionary/text_format.h"
@@ -74,63 +73,64 @@ CheckFault RefusedRecordFault(RecordFault fault) {
   return CheckFault::kReadError;
 }
 
-// The reading: the loader's own, into a store of the check's.
-uint16_t ReadRows(const char* path, platform::Stream* stream, DictionaryStore* store,
-                  DictionaryCheck* check) {
-  if (StartStore(store) != TAB_OK) return Conclude(check, CheckFault::kOutOfMemory, TAB_ERR_MEMORY);
-
-  CharSource source = FileCharSource(stream);
-  ReadProgress progress{};
-  uint16_t result = ReadSourceIntoStore(store, &source, &progress);
-  check->lines = progress.rows;
-  check->checksum_line = progress.checksum_row;
-  check->digested_bytes = progress.digest_byte_count;
-  switch (result) {
-    case TAB_END_OF_DATA:
-      if (progress.over_limit_row == 0) return TAB_OK;
-      check->line = progress.over_limit_row;
-      check->digested_bytes = progress.over_limit_count;
-      return Conclude(check, CheckFault::kTooLarge, TAB_ERR_CHECKSUM);
-    case TAB_ERR_MEMORY:
-      return Conclude(check, CheckFault::kOutOfMemory, result);
-    case TAB_ERR_LINE_TOO_LONG:
-      check->line = progress.rows + 1;
-      MeasureLine(path, check->line, check);
-      return Conclude(check, CheckFault::kLineTooLong, result);
-    default:
-      check->line = progress.rows + 1;
-      return Conclude(check, RefusedRecordFault(progress.record_fault), result);
+// The first reading's finding: why it stopped before the end.
+CheckFault FirstReadingFault(const SourceReading& first) {
+  switch (first.end) {
+    case TAB_ERR_MEMORY: return CheckFault::kOutOfMemory;
+    case TAB_ERR_LINE_TOO_LONG: return CheckFault::kLineTooLong;
+    default: return RefusedRecordFault(first.refused);
   }
 }
 
-// The verification: a second reading digests the first N bytes, and the first
-// Checksum row's label must carry that digest.
-uint16_t Verify(const char* path, const DictionaryStore* store, DictionaryCheck* check) {
-  platform::Stream* stream = platform::OpenNamedStream(path, "rb");
-  if (stream == nullptr) return Conclude(check, CheckFault::kCannotOpen, TAB_ERR_FILE_OPEN);
-  uint16_t result = DigestStreamPrefix(stream, check->digested_bytes, check->digest);
-  uint16_t closed = platform::CloseStream(stream) == 0 ? TAB_OK : TAB_ERR_READ;
-  if (result == TAB_ERR_MEMORY) return Conclude(check, CheckFault::kOutOfMemory, result);
-  if (result == TAB_ERR_CHECKSUM) return Conclude(check, CheckFault::kFileChanged, result);
-  if (result != TAB_OK || closed != TAB_OK) return Conclude(check, CheckFault::kReadError, TAB_ERR_READ);
-  check->has_digest = true;
+// The verification's finding.
+CheckFault VerificationFault(const VerificationRecord& verification) {
+  switch (verification.reading) {
+    case SecondReading::kNoMemory: return CheckFault::kOutOfMemory;
+    case SecondReading::kCannotOpen: return CheckFault::kCannotOpen;
+    case SecondReading::kShortFile: return CheckFault::kFileChanged;
+    case SecondReading::kReadFailed:
+    case SecondReading::kCloseFailed: return CheckFault::kReadError;
+    case SecondReading::kDigested: break;
+  }
+  if (verification.too_large) return CheckFault::kTooLarge;
+  switch (verification.match) {
+    case ChecksumMatch::kMatches: return CheckFault::kNone;
+    case ChecksumMatch::kNoRow: return CheckFault::kNoChecksumRow;
+    case ChecksumMatch::kShortLabel: return CheckFault::kShortChecksumLabel;
+    case ChecksumMatch::kDifferentDigest: break;
+  }
+  return CheckFault::kDigestMismatch;
+}
 
-  const char* label = FindChecksumLabel(store);
-  if (label != nullptr) {
-    std::strncpy(check->checksum_label, label, sizeof check->checksum_label - 1);
+// The finding of what the load found, in the order of the load's own steps,
+// with what a maintainer needs to mend it.
+void Describe(const char* path, const FileReading& reading, DictionaryCheck* check) {
+  if (!reading.opened) {
+    check->fault = CheckFault::kCannotOpen;
+    return;
   }
-  switch (MatchChecksum(label, check->digest, kDigestSize)) {
-    case ChecksumMatch::kMatches:
-      return Conclude(check, CheckFault::kNone, TAB_OK);
-    case ChecksumMatch::kNoRow:
-      check->unterminated_last_line = EndsInsideALine(path);
-      return Conclude(check, CheckFault::kNoChecksumRow, TAB_ERR_CHECKSUM);
-    case ChecksumMatch::kShortLabel:
-      return Conclude(check, CheckFault::kShortChecksumLabel, TAB_ERR_CHECKSUM);
-    case ChecksumMatch::kDifferentDigest:
-      break;
+  const SourceReading& first = reading.first;
+  check->lines = first.rows;
+  check->checksum_line = first.checksum_row;
+  check->digested_bytes = first.digest_byte_count;
+  if (!reading.verified) {
+    check->fault = FirstReadingFault(first);
+    check->line = first.line;
+    if (check->fault == CheckFault::kLineTooLong) MeasureLine(path, check->line, check);
+    return;
   }
-  return Conclude(check, CheckFault::kDigestMismatch, TAB_ERR_CHECKSUM);
+
+  const VerificationRecord& verification = reading.verification;
+  check->fault = VerificationFault(verification);
+  check->digested_bytes = verification.byte_count;
+  if (check->fault == CheckFault::kTooLarge) check->line = first.over_limit_row;
+  if (verification.reading != SecondReading::kDigested) return;
+  check->has_digest = true;
+  std::memcpy(check->digest, verification.digest, sizeof check->digest);
+  if (verification.label != nullptr) {
+    std::strncpy(check->checksum_label, verification.label, sizeof check->checksum_label - 1);
+  }
+  if (check->fault == CheckFault::kNoChecksumRow) check->unterminated_last_line = EndsInsideALine(path);
 }
 
 }  // namespace
@@ -149,13 +149,10 @@ bool IsFaultOfFile(CheckFault fault) {
 
 uint16_t LoadCandidateFile(const char* path, DictionaryStore* store, DictionaryCheck* check) {
   *check = DictionaryCheck{};
-  platform::Stream* stream = platform::OpenNamedStream(path, "rb");
-  if (stream == nullptr) return Conclude(check, CheckFault::kCannotOpen, TAB_ERR_FILE_OPEN);
-  uint16_t result = ReadRows(path, stream, store, check);
-  // As for the loader, a failed close of the first reading does not matter.
-  platform::CloseStream(stream);
-  if (result == TAB_OK) result = Verify(path, store, check);
-  return result;
+  FileReading reading;
+  check->status = ReadDictionaryFile(store, path, &reading);
+  Describe(path, reading, check);
+  return check->status;
 }
 
 uint16_t CheckDictionaryFile(const char* path, DictionaryCheck* check) {

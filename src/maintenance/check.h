@@ -1,8 +1,8 @@
 // Whether the library would accept a dictionary file at any path, and the
-// first reason when it would not. The file goes through the loader's own steps
-// (line reader, store, digest of the bytes in front of the Checksum row, the
-// label comparison) over a store of its own; the process-wide store is never
-// touched.
+// first reason when it would not. The file goes through the loader's own
+// reading and verification (ReadDictionaryFile) over a store of its own, and
+// the finding is made from the record of what they found, with the status the
+// loader makes of it; the process-wide store is never touched.
 #pragma once
 
 #include <cstdint>

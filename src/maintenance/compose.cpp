@@ -1,9 +1,8 @@
 #include "maintenance/compose.h"
 
-#include "dictionary/char_source.h"
-#include "dictionary/line_reader.h"
 #include "dictionary/text_format.h"
 #include "kortab.h"
+#include "maintenance/rows.h"
 
 namespace kortab {
 
@@ -16,44 +15,11 @@ std::size_t KeysLength(const DictionaryRow& row) {
   return row.table.size() + row.code.size() + row.key2.size() + row.key3.size() + 4;
 }
 
-struct LineSpan {
-  std::size_t start;
-  std::size_t end;    // just past its line feed
-  bool checksum_row;  // its code field is "Checksum"
-};
-
-// A text in memory, read like the built-in one.
-CharSource TextCharSource(std::string_view text) {
-  return CharSource{SourceSelection::kBuiltInSource, nullptr,
-                    reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0};
-}
-
-// The text's lines as the library's line reader cuts them; false at a line
-// too long for it. `rest` becomes where the unfinished last line starts.
-bool CutLines(std::string_view text, std::vector<LineSpan>* lines, std::size_t* rest) {
-  CharSource source = TextCharSource(text);
-  char record[kLineRecordSize];
-  uint16_t length = 0;
-  uint32_t counted = 0;
-  *rest = 0;
-  for (;;) {
-    const uint32_t counted_before = counted;
-    const std::size_t start = source.position;
-    uint16_t result = ReadDictionaryLine(&source, record, &length, &counted);
-    if (result != TAB_OK) return result == TAB_END_OF_DATA;
-    lines->push_back(LineSpan{start, source.position, counted == counted_before});
-    *rest = source.position;
-  }
-}
-
 }  // namespace
 
 std::string HexDigest(const unsigned char* digest) {
-  std::string text;
-  for (uint16_t k = 0; k < kDigestSize; ++k) {
-    text.push_back(kHexDigits[digest[k] >> 4]);
-    text.push_back(kHexDigits[digest[k] & 0x0F]);
-  }
+  char text[2 * kDigestSize + 1];
+  WriteHexText(digest, kDigestSize, text);
   return text;
 }
 
@@ -86,9 +52,17 @@ std::string ComposeChecksumRow(const unsigned char* digest, std::string_view lin
 
 bool ComposeSealBody(std::string_view text, SealBody* seal) {
   *seal = SealBody{};
-  std::vector<LineSpan> lines;
+  std::vector<TextLine> lines;
   std::size_t rest = 0;
   if (!CutLines(text, &lines, &rest)) {
+    // The library stops at that line whatever follows; the row goes last,
+    // for a seal that is forced all the same.
+    const std::size_t first_end = text.find('\n');
+    seal->line_end = first_end != std::string_view::npos && first_end > 0 && text[first_end - 1] == '\r' ? kCrLf : "\n";
+    seal->body = text;
+    if (!text.empty() && text.back() != '\n') seal->body += seal->line_end;
+    seal->change = SealChange::kAppended;
+    seal->body_lines = static_cast<uint32_t>(lines.size());
     seal->fault = SealFault::kLineTooLong;
     return false;
   }
@@ -104,7 +78,7 @@ bool ComposeSealBody(std::string_view text, SealBody* seal) {
   }
 
   if (rest < text.size()) {
-    std::vector<LineSpan> last;
+    std::vector<TextLine> last;
     std::size_t last_rest = 0;
     const std::string unfinished = std::string(text.substr(rest)) + "\n";
     if (CutLines(unfinished, &last, &last_rest) && last.size() == 1 && last[0].checksum_row) {

@@ -58,7 +58,8 @@ struct SealBody {
 // What stays of `text` once sealed: every line but a last Checksum row, and a
 // line end for an unfinished last line; carriage returns alone after the last
 // line feed are no line, and are left out. False with `seal->fault` when sealing
-// cannot make the text verify.
+// cannot make the text verify; the body is still the one a forced seal writes
+// (for a line too long, the whole text, ended).
 bool ComposeSealBody(std::string_view text, SealBody* seal);
 
 }  // namespace kortab

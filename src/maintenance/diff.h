@@ -1,9 +1,12 @@
-// What changed between two dictionaries, as the label queries see them: the
-// tables that NOM_TABLE lists and that have rows (the first run of each),
-// their descriptions and field names, the Version row, and each table's rows
-// keyed by code, key2 and key3, the label of a key being the one a query with
-// those keys would answer. Row order, declared lengths, the Checksum row and
-// rows that no query can reach are not compared.
+// What changed between two dictionaries, as client programs get them through
+// the exports: the version, checksum and table count (KORTAB_VersionTables);
+// the tables that NOM_TABLE lists and that have rows (the first run of each),
+// with their descriptions, field names, row counts and largest rows
+// (KORTAB_InfosSurTable); each table's rows by number (KORTAB_LectureEnregistrement),
+// added, removed, moved or changed; and the label that a query of each stored
+// key answers (KORTAB_LectureLibelle), so that a later duplicate changes no
+// label and a wildcard row put in front changes the labels behind it. Declared
+// lengths and line ends are not compared: no export returns them.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +18,11 @@
 
 namespace kortab {
 
-enum class DiffChange : uint16_t { kAdded, kRemoved, kChanged };
+enum class DiffChange : uint16_t { kAdded, kRemoved, kChanged, kMoved };
 
+// A label by its key, as a label query answers it.
 struct RowDifference {
-  DiffChange change;
+  DiffChange change;      // kAdded, kRemoved or kChanged
   std::string code;
   std::string key2;
   std::string key3;
@@ -26,22 +30,53 @@ struct RowDifference {
   std::string new_label;  // kAdded and kChanged
 };
 
+// One row as a query by number gives it.
+struct NumberedRow {
+  std::string code;
+  std::string key2;
+  std::string key3;
+  std::string label;
+  bool operator==(const NumberedRow&) const = default;
+};
+
+// A row by number: a row added or removed, a row that moved among the others
+// (the same four fields elsewhere), or a row at a place whose fields changed.
+struct NumberedRowDifference {
+  DiffChange change;
+  uint32_t old_number;  // from 1; 0 for kAdded
+  uint32_t new_number;  // from 1; 0 for kRemoved
+  NumberedRow old_row;  // kRemoved, kMoved and kChanged
+  NumberedRow new_row;  // kAdded, kMoved and kChanged
+};
+
 struct TableDifference {
   std::string name;
-  DiffChange change;  // kChanged: on both sides, with a difference below
+  DiffChange change;  // kAdded, kRemoved, or kChanged: on both sides, with a difference below
   // Each side's description (the NOM_TABLE label) and field name (the
   // NOM_CHAMP label); none where the side lacks the table or the row.
   std::optional<std::string> old_description;
   std::optional<std::string> new_description;
   std::optional<std::string> old_field_name;
   std::optional<std::string> new_field_name;
-  // Every row of an added or removed table; the rows that differ otherwise.
+  // Row count and largest row (its record length) of each side; 0 where the side lacks the table.
+  uint16_t old_row_count;
+  uint16_t new_row_count;
+  uint16_t old_largest_row;
+  uint16_t new_largest_row;
+  // The rows by number, for a table on both sides.
+  std::vector<NumberedRowDifference> numbered;
+  // The labels by key: every label of an added or removed table, those that differ otherwise.
   std::vector<RowDifference> rows;
 };
 
 struct DictionaryDifference {
-  std::optional<std::string> old_version;  // the G999 Version label; none without it
+  // The G999 Version and Checksum labels; none without the row (or G999).
+  std::optional<std::string> old_version;
   std::optional<std::string> new_version;
+  std::optional<std::string> old_checksum;
+  std::optional<std::string> new_checksum;
+  uint16_t old_table_count;  // every directory entry, as KORTAB_VersionTables counts them
+  uint16_t new_table_count;
   // The tables that differ: those of the old dictionary in its NOM_TABLE
   // order, then those added, in the new one's order.
   std::vector<TableDifference> tables;
@@ -49,14 +84,18 @@ struct DictionaryDifference {
 
 // Compares two stores. The rows of NOM_TABLE and NOM_CHAMP that describe a
 // table are reported as that table's description and field name, and the
-// G999 Version row as the version.
+// G999 Version and Checksum rows as the version and checksum, rather than as
+// labels of their own tables; by number they are rows like any other.
 void CompareDictionaries(const DictionaryStore* old_store, const DictionaryStore* new_store,
                          DictionaryDifference* difference);
 
+// Whether every answer of the exports is the same: no difference at all.
 bool SameContent(const DictionaryDifference& difference);
 
-// Whether a table on both sides changed its description, or its field name.
+// Whether a table on both sides changed its description, its field name, or
+// its row count or largest row.
 bool DescriptionChanged(const TableDifference& table);
 bool FieldNameChanged(const TableDifference& table);
+bool SizeChanged(const TableDifference& table);
 
 }  // namespace kortab

@@ -1,7 +1,10 @@
 #include "maintenance/rows.h"
 
-#include "dictionary/char_source.h"
+#include "dictionary/builtin_dictionary.h"
+#include "dictionary/line_reader.h"
 #include "dictionary/loader.h"
+#include "dictionary/text_format.h"
+#include "dictionary/text_source.h"
 #include "kortab.h"
 #include "maintenance/heap_store.h"
 
@@ -14,15 +17,43 @@ uint16_t ReadDictionaryText(std::string_view bytes, DictionaryText* text) {
 
   // Read like the built-in text, which the loader never holds to the
   // verification's limit.
-  CharSource source{SourceSelection::kBuiltInSource, nullptr,
-                    reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0};
-  ReadProgress progress{};
-  uint16_t result = ReadSourceIntoStore(text->store, &source, &progress);
-  text->rows = progress.rows;
-  text->record_fault = progress.record_fault;
+  CharSource source = TextCharSource(bytes.data(), bytes.size());
+  SourceReading reading{};
+  uint16_t result = ReadSourceIntoStore(text->store, &source, &reading);
+  text->rows = reading.rows;
+  text->record_fault = reading.refused;
   if (result == TAB_END_OF_DATA) return text->result = TAB_OK;
-  text->line = progress.rows + 1;
+  text->line = reading.line;
   return text->result = result;
+}
+
+uint16_t ReadBuiltInDictionary(DictionaryText* text) {
+  return ReadDictionaryText(
+      std::string_view(reinterpret_cast<const char*>(kBuiltInDictionary), kBuiltInDictionaryLength), text);
+}
+
+bool CutLines(std::string_view text, std::vector<TextLine>* lines, std::size_t* rest) {
+  CharSource source = TextCharSource(text.data(), text.size());
+  char record[kLineRecordSize];
+  uint16_t length = 0;
+  uint32_t counted = 0;
+  for (;;) {
+    const std::size_t start = source.position;
+    const uint32_t counted_before = counted;
+    *rest = start;
+    const uint16_t result = ReadDictionaryLine(&source, record, &length, &counted);
+    if (result != TAB_OK) return result == TAB_END_OF_DATA;
+    TextLine line{static_cast<uint32_t>(lines->size() + 1), start, source.position, counted == counted_before,
+                  0, {}, {}, {}, {}, {}};
+    std::string* fields[kRecordFields] = {&line.table, &line.code, &line.key2, &line.key3, &line.label};
+    std::size_t field_start = 0;
+    for (std::size_t i = 0; i < length && line.fields < kRecordFields; ++i) {
+      if (record[i] != '\0') continue;
+      fields[line.fields++]->assign(record + field_start, i - field_start);
+      field_start = i + 1;
+    }
+    lines->push_back(std::move(line));
+  }
 }
 
 void ReleaseDictionaryText(DictionaryText* text) { ReleaseHeapStore(&text->store); }

@@ -7,12 +7,11 @@
 #include <unordered_map>
 
 #include "api/table_search.h"
-#include "dictionary/char_source.h"
-#include "dictionary/line_reader.h"
 #include "dictionary/text_format.h"
 #include "integrity/checksum.h"
 #include "kortab.h"
 #include "maintenance/code_page.h"
+#include "maintenance/rows.h"
 
 namespace kortab {
 
@@ -30,6 +29,7 @@ const RuleDescription kWarningRules[] = {
     {"no-field-name", "no NOM_CHAMP row for a table: info gives its description but no field name"},
     {"no-version", "no Version row in G999: version prints an empty version text"},
     {"length-mismatch", "the declared label length is not the label's byte count"},
+    {"empty-code", "a row whose code is empty: only a label query with an empty code reaches it"},
     {"untrimmable", "a table name, code, key2 or key3 ending with a space, which queries trim from theirs"},
     {"mixed-line-ends", "some lines end with CR LF and others with LF alone"},
     {"extra-fields", "a tab after the label: the rest of the line is not part of the label"},
@@ -42,13 +42,7 @@ const std::size_t kWarningRuleCount = sizeof kWarningRules / sizeof kWarningRule
 namespace {
 
 
-struct Line {
-  uint32_t number;
-  std::size_t start;  // its first byte
-  std::size_t end;    // just past its line feed
-  int fields;         // stored fields, at most five
-  std::string table, code, key2, key3, label;
-};
+using Line = TextLine;
 
 struct Table {
   std::string name;
@@ -75,36 +69,6 @@ std::string Hex(unsigned char c) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", c);
   return text;
-}
-
-// The lines as the library's line reader cuts them, each with the fields the
-// store keeps; `rest` becomes where the text that is no line begins, and
-// `complete` whether the reader went to the end (no line too long).
-std::vector<Line> CutLines(const unsigned char* text, std::size_t size, std::size_t* rest,
-                           bool* complete) {
-  std::vector<Line> lines;
-  CharSource source{SourceSelection::kBuiltInSource, nullptr, text, size, 0};
-  char record[kLineRecordSize];
-  uint16_t length = 0;
-  uint32_t counted = 0;
-  for (;;) {
-    const std::size_t start = source.position;
-    *rest = start;
-    const uint16_t result = ReadDictionaryLine(&source, record, &length, &counted);
-    if (result != TAB_OK) {
-      *complete = result == TAB_END_OF_DATA;
-      return lines;
-    }
-    Line line{static_cast<uint32_t>(lines.size() + 1), start, source.position, 0, {}, {}, {}, {}, {}};
-    std::string* fields[kRecordFields] = {&line.table, &line.code, &line.key2, &line.key3, &line.label};
-    std::size_t field_start = 0;
-    for (std::size_t i = 0; i < length && line.fields < kRecordFields; ++i) {
-      if (record[i] != '\0') continue;
-      fields[line.fields++]->assign(record + field_start, i - field_start);
-      field_start = i + 1;
-    }
-    lines.push_back(std::move(line));
-  }
 }
 
 // The length of a well-formed UTF-8 multi-byte sequence at `p`, or 0.
@@ -204,6 +168,10 @@ void CheckBytes(const unsigned char* text, const Line& line, Collector* out) {
       out->Add(line.number, "checksum-form",
                "the Checksum row is not G999 Checksum with empty keys and a label that begins \"SHA-1 : \": "
                "the library accepts it, but kortab seal and build write that form");
+    }
+    if (line.code.empty()) {
+      out->Add(line.number, "empty-code",
+               "the row's code is empty: only a label query whose code is empty reaches it");
     }
     const std::string* names[] = {&line.table, &line.code, &line.key2, &line.key3};
     const char* what[] = {"table name", "code", "key2", "key3"};
@@ -308,8 +276,8 @@ std::vector<RuleFinding> FindWarnings(const unsigned char* text, std::size_t siz
                       "of the first table's name");
   }
   std::size_t rest = 0;
-  bool complete = false;
-  const std::vector<Line> lines = CutLines(text, size, &rest, &complete);
+  std::vector<Line> lines;
+  const bool complete = CutLines(std::string_view(reinterpret_cast<const char*>(text), size), &lines, &rest);
 
   // Line ends: the first line's kind is the file's.
   auto ends_with_cr = [&](const Line& line) {

@@ -187,6 +187,33 @@ scenario large_then_short_line 6 "$builtin_version"
 grep -qxF "status: 6 (built-in dictionary: the dictionary file was refused: a read error, a line with too few fields or a store limit)" \
   <(tr -d '\r' <"$work/large_then_short_line.out") || fail "large_then_short_line: status 6 described as: $(grep '^status' "$work/large_then_short_line.out")"
 
+# A thousand one-row tables and more than 65,535 bytes of rows of one table,
+# sealed, in two orders: table 1,000 opens in front of byte 65,536 or past it.
+# Either way it passes the store's 999 tables, a fault of the file (6), which
+# the client's check names.
+make_table_order_dictionary() {
+  local order=$1 out=$2
+  {
+    [ "$order" = bulk_first ] && for i in $(seq 1 700); do printf 'BULK\t%d\t\t\t97\t%097d\r\n' "$i" 0; done
+    for i in $(seq 0 999); do printf 'T%d\tc\t\t\t1\tx\r\n' "$i"; done
+    [ "$order" = tables_first ] && for i in $(seq 1 700); do printf 'BULK\t%d\t\t\t97\t%097d\r\n' "$i" 0; done
+  } >"$out.body"
+  seal "$out.body" "$out"
+}
+for order in tables_first bulk_first; do
+  make_table_order_dictionary $order "$work/$order.kor"
+  cp "$work/$order.kor" "$coffre/DICO-FR.KOR"
+  scenario "thousand_tables_$order" 6 "$builtin_version"
+  "$source/cmake/wine/wine-run.sh" "$build/kortab.exe" check "Z:$work/$order.kor" </dev/null >"$work/check_$order.out" 2>&1
+  rc=$?
+  if [ $rc -ne 1 ] || ! grep -q "opens table 1000; .*\[too-many-tables\]" "$work/check_$order.out" ||
+     ! grep -q "refused (status 6)" "$work/check_$order.out"; then
+    fail "thousand_tables_$order: kortab check (exit $rc): $(cat "$work/check_$order.out")"
+  else
+    echo "ok: check thousand_tables_$order"
+  fi
+done
+
 # One changed label byte and the file is refused: the built-in tables answer
 # with status 18. The client's seal makes the same file verify again, its
 # check then accepts it, and the library loads it with status 0.

@@ -47,6 +47,7 @@ make nul_byte 's/^\(G05\tA\t\t\t22\tTit\)u/\1\x00/'
 make undefined 's/^\(G05\tA\t\t\t22\tTit\)u/\1\x81/'
 make control 's/^\(G05\tA\t\t\t22\tTit\)u/\1\x01/'
 make untrimmable 's/^G05\tB\t/G05\tB \t/'
+make empty_code 's/^G05\tB\t/G05\t\t/'
 make mixed 's/^\(G05\tA\t.*\)\r$/\1/'
 make extra 's/^\(G05\tA\t.*\)\r$/\1\tmore\r/'
 { cat "$dictionary"; printf 'G999\tNote\t\t\t4\tnote'; } >unterminated.kor
@@ -82,6 +83,7 @@ fixture nul_byte control-byte warning 0 1
 fixture undefined undefined-byte warning 0 1
 fixture control control-byte warning 0 1
 fixture untrimmable untrimmable warning 0 1
+fixture empty_code empty-code warning 0 1
 fixture mixed mixed-line-ends warning 0 1
 fixture extra extra-fields warning 0 1
 fixture unterminated unterminated-line warning 0 1
@@ -193,9 +195,28 @@ out=$(LC_ALL=C.UTF-8 $emulator "$kortab" --file "$wide_name" version 2>err </dev
 rc=$?
 [ "$rc" -eq 0 ] && grep -q "^status: 0 " <<<"$out" || fail "--file $wide_name: exit $rc: $out $(cat err)"
 
+# Several files: each judged in turn, the exit status the worst of theirs.
+check_files() {  # check_files EXIT FILE...
+  local exit=$1
+  shift
+  run check "$@"
+  [ "$rc" -eq "$exit" ] || fail "check $*: exit $rc, expected $exit: $out"
+  for file in "$@"; do
+    [ "$file" = missing.kor ] || grep -q "^$file: \(accepted\|refused\)" <<<"$out" || fail "check $*: no summary of $file: $out"
+  done
+}
+check_files 0 builtin.kor duplicate.kor
+check_files 1 builtin.kor mismatch.kor duplicate.kor
+check_files 3 mismatch.kor missing.kor builtin.kor
+run --json check builtin.kor mismatch.kor
+[ "$rc" -eq 1 ] && [ "$(grep -c '"file": ' <<<"$out")" -eq 2 ] && grep -q '"accepted": false' <<<"$out" ||
+  fail "--json check of two files: exit $rc: $out"
+
 # Usage and reading errors.
 run check
 [ "$rc" -eq 2 ] || fail "check without FILE: exit $rc"
+run --file "" version
+[ "$rc" -eq 2 ] && grep -q -- "--file needs a file name" err || fail "--file \"\": exit $rc, $(cat err)"
 run check missing.kor
 [ "$rc" -eq 3 ] && grep -q "cannot open missing.kor: " err || fail "check missing: exit $rc, $(cat err)"
 

@@ -68,7 +68,7 @@ run_case(dash-code    1 "no row with code \"--raw\" in table G05" label G05 -- -
 # The global options that a command naming its own files does not take are
 # refused before it reads anything, the first of --file, --json and --raw given
 # named, wherever they stand.
-run_case(check-file   2 "--file is for the queries; check names its file itself" --file missing check missing)
+run_case(check-file   2 "--file is for the queries; check names its files itself" --file missing check missing)
 run_case(diff-file    2 "--file is for the queries; diff names its files itself" diff --file missing old new)
 run_case(where-file   2 "--file is for the queries; where shows the installed dictionary" --file missing where)
 run_case(export-file  2 "--file is for the queries; export names its files itself" --raw --file missing export x)
@@ -196,16 +196,24 @@ json_case(ARGS check --strict "${dictionary_argument}" CHECKS accepted=ON strict
 json_case(EXIT 1 ARGS where CHECKS folder/path "folder/from=folder service" places/0/kind=folder
   places/0/role=coffre places/0/found=OFF places/1/role=windows places/1/usable places/1/found source/status=2 source/description
   source/version)
-# diff: two sources of the tests' own, one table changed and one removed.
+# diff: two sources of the tests' own, one table changed and one removed (and
+# with it a row of each meta table).
 json_case(EXIT 1 ARGS diff "${CMAKE_CURRENT_LIST_DIR}/diff-old.txt" "${CMAKE_CURRENT_LIST_DIR}/diff-new.txt" CHECKS
-  same=OFF "version/old=Version : 1" "version/new=Version : 2"
-  tables/0/table=G05 tables/0/change=changed "tables/0/description/old=Tableaux"
-  "tables/0/description/new=Tableaux des pharmaciens" tables/0/field_name/old=Tableau tables/0/field_name/new=Tableau
-  tables/0/rows/0/change=changed tables/0/rows/0/code=Da tables/0/rows/0/key2= tables/0/rows/0/key3=
-  "tables/0/rows/0/old=Assistant " tables/0/rows/0/new=Assistante
-  tables/0/rows/1/change=added tables/0/rows/1/code=B tables/0/rows/1/old= tables/0/rows/1/new=Fabricant
-  tables/1/table=G13 tables/1/change=removed tables/1/description/new= tables/1/rows/0/change=removed
-  "tables/1/rows/0/old=Homéopathie")
+  same=OFF contents=OFF sides/old/kind=source sides/old/status=0 sides/new/accepted=ON sides/new/compared=file
+  "version/old=Version : 1" "version/new=Version : 2" checksum/old checksum/new table_count/old=5 table_count/new=4
+  tables/0/table=NOM_TABLE tables/0/numbered_rows/0/change=removed tables/0/numbered_rows/0/old_row=4
+  tables/0/numbered_rows/0/old/code=G13 tables/1/table=NOM_CHAMP
+  tables/2/table=G05 tables/2/change=changed "tables/2/description/old=Tableaux"
+  "tables/2/description/new=Tableaux des pharmaciens" tables/2/field_name/old=Tableau tables/2/field_name/new=Tableau
+  tables/2/row_count/old=2 tables/2/row_count/new=3 tables/2/largest_row/old tables/2/largest_row/new
+  tables/2/numbered_rows/0/change=changed tables/2/numbered_rows/0/old_row=2 tables/2/numbered_rows/0/new_row=2
+  "tables/2/numbered_rows/0/old/label=Assistant " tables/2/numbered_rows/0/new/label=Assistante
+  tables/2/numbered_rows/1/change=added tables/2/numbered_rows/1/new_row=3 tables/2/numbered_rows/1/new/code=B
+  tables/2/rows/0/change=changed tables/2/rows/0/code=Da tables/2/rows/0/key2= tables/2/rows/0/key3=
+  "tables/2/rows/0/old=Assistant " tables/2/rows/0/new=Assistante
+  tables/2/rows/1/change=added tables/2/rows/1/code=B tables/2/rows/1/old= tables/2/rows/1/new=Fabricant
+  tables/3/table=G13 tables/3/change=removed tables/3/description/new= tables/3/row_count/old=1
+  tables/3/row_count/new= tables/3/rows/0/change=removed "tables/3/rows/0/old=Homéopathie")
 json_case(ARGS diff "${CMAKE_CURRENT_LIST_DIR}/diff-old.txt" "${CMAKE_CURRENT_LIST_DIR}/diff-old.txt" CHECKS same=ON version/old tables)
 
 if(failures)

@@ -113,12 +113,55 @@ if (ulimit -v 60000 && "${client[@]}" --version) >/dev/null 2>&1; then
 fi
 rm -f huge.kor huge.txt
 
+# refused_then_forced NAME REASON CHECK_EXIT [SEAL_OPTION]: seal refuses
+# NAME.kor with REASON, exit 1 and the file byte for byte as it was; with
+# --force it seals it all the same, says what it overrode, and check then
+# exits CHECK_EXIT.
+refused_then_forced() {
+  local name=$1 reason=$2 check_exit=$3 option=${4:-}
+  cp "$name.kor" "$name.orig"
+  run seal $option "$name.kor"
+  expect_rc 1 "seal $name"
+  expect_err "kortab: $name.kor: not sealed: $reason" "seal $name"
+  [ -z "$out" ] || fail "seal $name: a refusal on stdout: $out"
+  expect_same "$name.kor" "$name.orig" "seal $name"
+  no_leftovers "seal $name"
+  run seal $option --force "$name.kor"
+  expect_rc 0 "seal --force $name"
+  expect_err "kortab: $name.kor: sealed with --force although $reason" "seal --force $name"
+  expect_out "sealed with --force" "seal --force $name"
+  cmp -s "$name.kor" "$name.orig" && fail "seal --force $name: the file is unchanged"
+  no_leftovers "seal --force $name"
+  run check "$name.kor"
+  expect_rc "$check_exit" "check $name sealed with --force"
+}
+
+# What sealing would hide: the built-in fallback exists for these files.
+: >empty.kor
+refused_then_forced empty "the file is empty" 0
+tail -n 1 "$dictionary" >only_checksum.kor
+refused_then_forced only_checksum "it holds no row besides a Checksum row" 0
+run export "$dictionary" -o source.kor
+refused_then_forced source "its first line names the source format" 0
+head -c 12000 "$dictionary" >cut.kor
+refused_then_forced cut 'its last line (line 449, ending "G12 10   50 Chirurgie plastique, recons") has no line end' 0
+# A verifying file but for its checksum, with a warning: --strict refuses it.
+sed 's/^G05\tDA\t/G05\tDa\t/' "$dictionary" >strict.kor
+run seal strict.kor
+expect_rc 0 "seal with a warning"
+expect_err "strict.kor:252: warning: the same code \"Da\"" "seal with a warning"
+sed 's/^G05\tDA\t/G05\tDa\t/' "$dictionary" >strict.kor
+refused_then_forced strict "--strict and 1 warning" 0 --strict
+
 # Lines ended by LF alone: the new row ends the same way; an unfinished last
-# data line gets its line end and becomes a row.
+# data line is refused, and with --force gets its line end and becomes a row.
 tr -d '\r' <"$dictionary" | head -n 733 >lf.kor
 printf 'G999\tNote\t\t\t4\tnote' >>lf.kor
 cp lf.kor lf.orig
 run seal lf.kor
+expect_rc 1 "seal LF cut short"
+expect_same lf.kor lf.orig "seal LF cut short"
+run seal --force lf.kor
 expect_rc 0 "seal LF"
 expect_any "added a line end to the last line" "seal LF"
 run check lf.kor
@@ -140,13 +183,7 @@ expect_rc 1 "check long line"
 expect_any "long.kor:3: error: line 3 is 522 characters long" "check long line"
 expect_any "[line-too-long]" "check long line"
 expect_any "long.kor: refused (status 20)" "check long line"
-run seal long.kor
-expect_rc 1 "seal long line"
-expect_err "kortab: long.kor: not sealed, the library would still refuse it (status 20): line 3 is 522 characters long" \
-  "seal long line"
-[ -z "$out" ] || fail "seal long line: a refusal on stdout: $out"
-expect_same long.kor long.orig "seal long line"
-no_leftovers "seal long line"
+refused_then_forced long "the library would still refuse it (status 20): line 3 is 522 characters long" 1
 
 # A Checksum row that is not the last line is the one the library compares.
 { head -n 1 "$dictionary"; tail -n 1 "$dictionary"; tail -n +2 "$dictionary"; } >early_row.kor
@@ -154,11 +191,7 @@ cp early_row.kor early_row.orig
 run check early_row.kor
 expect_rc 1 "check early row"
 expect_any "line 2 is a Checksum row but not the last line" "check early row"
-run seal early_row.kor
-expect_rc 1 "seal early row"
-expect_err "kortab: early_row.kor: not sealed: line 2 is a Checksum row" "seal early row"
-[ -z "$out" ] || fail "seal early row: a refusal on stdout: $out"
-expect_same early_row.kor early_row.orig "seal early row"
+refused_then_forced early_row "line 2 is a Checksum row but not the last line" 1
 
 # More than 65,535 bytes in front of the Checksum row, whose label carries the
 # digest of the first (count mod 65,536) bytes: a 16-bit count would pass it.
@@ -172,13 +205,7 @@ run check large.kor
 expect_rc 1 "check too large"
 expect_any "large.kor:$passing_line: error: too large to verify: line $passing_line brings" "check too large"
 expect_any "large.kor: refused (status 18)" "check too large"
-run seal large.kor
-expect_rc 1 "seal too large"
-expect_err "kortab: large.kor: not sealed" "seal too large"
-expect_err "too large to verify" "seal too large"
-[ -z "$out" ] || fail "seal too large: a refusal on stdout: $out"
-expect_same large.kor large.orig "seal too large"
-no_leftovers "seal too large"
+refused_then_forced large "the library would still refuse it (status 18): too large to verify" 1
 
 # Through a link, the file is sealed and the link stays a link.
 cp broken.orig target.kor
@@ -188,6 +215,12 @@ expect_rc 0 "seal link"
 [ -L link.kor ] || fail "seal link: the link was replaced"
 run check target.kor
 expect_rc 0 "check link target"
+
+# A reader that closes the pipe early ends the output quietly, by SIGPIPE's
+# default action (the reader is gone before the client starts to write).
+{ sleep 1; "${client[@]}" export "$dictionary" 2>pipe.err; echo $? >pipe.rc; } | true
+wait
+[ "$(cat pipe.rc)" -eq 141 ] && [ ! -s pipe.err ] || fail "closed pipe: exit $(cat pipe.rc), stderr $(cat pipe.err)"
 
 # Usage errors and files that cannot be read.
 run check

@@ -2,7 +2,7 @@
 # kortab export, build and diff through the client, natively or under Wine:
 # export then build gives every verifying CR LF file back byte for byte;
 # build's refusals name the line, the column and the character; diff reports
-# what a label query would answer differently.
+# what client programs would get differently.
 #   cli_source_test.sh WORK_FOLDER DICTIONARY KORTAB [ARGUMENTS...]
 # KORTAB and its ARGUMENTS run the client (for Windows: wine-run.sh kortab.exe).
 # Every file is named relative to WORK_FOLDER, which Wine sees as well.
@@ -65,6 +65,16 @@ for file in builtin small edited undefined; do
   expect_rc 0 "export $file.built"
   expect_same run.out $file.txt "build then export $file"
 done
+
+# -o - is standard output, for both; build prints only a file it accepts.
+run export builtin.kor -o -
+expect_rc 0 "export -o -"
+expect_same run.out builtin.txt "export -o -"
+run build builtin.txt -o -
+expect_rc 0 "build -o -"
+expect_same run.out builtin.kor "build -o -"
+expect_err "kortab: standard output: built from builtin.txt: 733 rows" "build -o -"
+[ ! -e ./- ] || fail "-o - wrote a file named -"
 
 # The source: the first line, then UTF-8 rows without lengths or Checksum row;
 # trailing spaces kept both ways.
@@ -141,6 +151,9 @@ expect_rc 1 "build too large"
 expect_err "large.txt:2030: error: this row brings the bytes in front of the Checksum row to 65" "build too large"
 expect_err "[too-large]" "build too large"
 expect_same target.kor builtin.kor "build too large left its FILE"
+run build large.txt -o -
+expect_rc 1 "build too large to standard output"
+[ ! -s run.out ] || fail "build too large to standard output: printed the refused file"
 
 # build prints check's warnings at the source's lines, and --strict refuses them.
 sed 's/^G05\tDA\t/G05\tDa\t/' builtin.txt >duplicate.txt
@@ -184,15 +197,20 @@ for file in edge-*.kor; do
 done
 [ "$round_trips" -eq 1 ] || fail "check --strict accepted $round_trips of the edge files, expected edge-label alone"
 
-# diff: dictionary files and sources alike, as the label queries see them.
+# diff: dictionary files and sources alike, as client programs get them.
 run diff builtin.kor builtin.txt
 expect_rc 0 "diff of a file and its source"
 expect_out "the same content" "diff of a file and its source"
 run diff builtin.kor edited.kor
 expect_rc 1 "diff edited"
-expect_out "$(printf 'table G05 changed\n  ~ "A": "Titulaire de pharmacie" -> "Titulaire d\xc3\xa9sign\xc3\xa9"')" "diff edited"
+expect_out "old builtin.kor: accepted (status 0)" "diff edited"
+expect_out "new edited.kor: accepted (status 0)" "diff edited"
+expect_out "$(printf 'table G05 changed\n  row count: 13 -> 12\n  row 1 changed: "A": "Titulaire de pharmacie" -> "A": "Titulaire d\xc3\xa9sign\xc3\xa9"')" "diff edited"
+expect_out '  row 2 removed: "B": "Fabricant, importateur ou exploitant"' "diff edited"
+expect_out "$(printf '  ~ "A": "Titulaire de pharmacie" -> "Titulaire d\xc3\xa9sign\xc3\xa9"')" "diff edited"
 expect_out '  - "B": "Fabricant, importateur ou exploitant"' "diff edited"
-expect_out "tables 0 added, 0 removed, 1 changed; rows 0 added, 1 removed, 1 changed" "diff edited"
+expect_out "checksum: \"SHA-1 : " "diff edited"
+expect_out "tables 0 added, 0 removed, 1 changed; rows by number 0 added, 1 removed, 0 moved, 1 changed; labels 0 added, 1 removed, 1 changed" "diff edited"
 sed -e 's/^G102\t30\t3\t\tZone B  $/G102\t30\t3\t\tZone D/' -e 's/Version : 02.00 - 24\/12\/2026/Version : 02.01/' \
   -e 's/^NOM_TABLE\tG102\t\t\tCodes zones tarifaires$/NOM_TABLE\tG102\t\t\tZones\nNOM_TABLE\tG103\t\t\tIndemnit\xc3\xa9s/' \
   small.txt >small-2.txt
@@ -202,7 +220,51 @@ expect_rc 1 "diff small"
 expect_out 'version: "Version : 02.00 - 24/12/2026" -> "Version : 02.01"' "diff small"
 expect_out '  description: "Codes zones tarifaires" -> "Zones"' "diff small"
 expect_out '  ~ "30" "3": "Zone B  " -> "Zone D"' "diff small"
-expect_out "$(printf 'table G103 added: "Indemnit\xc3\xa9s", field name (none)\n  + "1": "Un"')" "diff small"
+expect_out "$(printf 'table G103 added: "Indemnit\xc3\xa9s", field name (none), 1 row, largest row 12\n  + "1": "Un"')" "diff small"
+
+# What clients get: a side that the library refuses gives them the built-in
+# dictionary, whatever its rows say; --contents compares the rows all the same.
+sed 's/\t20\tDistribution en gros\r$/\t20\tDistribution en Gros\r/' builtin.kor >unsealed.kor
+run diff builtin.kor unsealed.kor
+expect_rc 1 "diff with a refused new side"
+expect_out "new unsealed.kor: refused (status 18): clients get the built-in dictionary, compared in its place" \
+  "diff with a refused new side"
+expect_out "unsealed.kor:734: error: the Checksum row (line 734) does not carry" "diff with a refused new side"
+expect_out "status: 0 -> 18" "diff with a refused new side"
+grep -q "Gros" run.out && fail "diff with a refused new side: compared the refused rows: $out"
+run --json diff builtin.kor unsealed.kor
+expect_rc 1 "diff --json with a refused new side"
+tr -d ' \n' <run.out | grep -qF '"new":{"path":"unsealed.kor","kind":"file","status":18,"accepted":false,"compared":"built-in","line":734,"rule":"checksum-mismatch"' ||
+  fail "diff --json with a refused new side: $out"
+run diff --contents builtin.kor unsealed.kor
+expect_rc 1 "diff --contents"
+expect_out '  ~ "C": "Distribution en gros" -> "Distribution en Gros"' "diff --contents"
+expect_out "its own rows are compared (--contents)" "diff --contents"
+# Two files refused alike give clients the same answers.
+sed 's/\t22\tTitulaire de pharmacie\r$/\t22\tTitulaire de Pharmacie\r/' builtin.kor >unsealed-2.kor
+run diff unsealed.kor unsealed-2.kor
+expect_rc 0 "diff of two files refused alike"
+expect_out "clients get the same answers" "diff of two files refused alike"
+
+# Answers that no label changes: a duplicated row, a moved row; and a
+# wildcard put in front, which changes the label of the row behind it.
+diff_case() {  # diff_case NAME AWK-SCRIPT LINE...: builtin.kor changed by the script and sealed
+  local name=$1 line
+  awk "$2" builtin.kor >"$name.kor"
+  "${client[@]}" seal "$name.kor" >/dev/null 2>&1
+  shift 2
+  run diff builtin.kor "$name.kor"
+  expect_rc 1 "diff $name"
+  for line in "$@"; do expect_out "$line" "diff $name"; done
+}
+diff_case duplicated '{ print } /^G05\tDa\t/ { print }' "table G05 changed" "  row count: 13 -> 14" \
+  '  row 5 added: "Da": "Assistant "' "labels 0 added, 0 removed, 0 changed"
+diff_case moved '/^G05\tB\t/ { b = $0; next } { print } /^G05\tG\t/ { print b }' \
+  '  row 2 moved to row 13: "B": "Fabricant, importateur ou exploitant"' \
+  "rows by number 0 added, 0 removed, 1 moved, 0 changed; labels 0 added, 0 removed, 0 changed"
+diff_case wildcard '/^G102\t24\t1\t/ { printf "G102\t24\t*\t\t6\tZone W\r\n" } { print }' \
+  '  row 1 added: "24" "*": "Zone W"' '  ~ "24" "1": "Zone B" -> "Zone W"' '  + "24" "*": "Zone W"'
+
 run diff builtin.kor
 expect_rc 2 "diff with one file"
 run diff builtin.kor missing.kor

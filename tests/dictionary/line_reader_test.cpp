@@ -7,12 +7,10 @@
 #include "dictionary/file_source.h"
 #include "fakes/fake_platform.h"
 #include "kortab.h"
-#include "support/text_source.h"
 
 namespace kortab {
 namespace {
 
-using test_support::TextSource;
 
 struct LineCase {
   const char* name;
@@ -25,7 +23,7 @@ class ReadsOneLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(ReadsOneLine, GivesRecordLengthAndDigestCount) {
   const LineCase& c = GetParam();
-  CharSource source = TextSource(c.text);
+  CharSource source = TextCharSource(c.text.data(), c.text.size());
   char record[kLineRecordSize];
   uint16_t length = 0;
   uint32_t digest = 100;
@@ -58,12 +56,12 @@ TEST(LineReader, LineLengthLimitCountsTheLineEnd) {
   // 519 characters with CR LF make 521: a row. 520 with CR LF make 522: refused.
   std::string longest = "T\tC\t\t\t3\t" + std::string(519 - 8, 'x') + "\r\n";
   ASSERT_EQ(longest.size(), 521u);
-  CharSource source = TextSource(longest);
+  CharSource source = TextCharSource(longest.data(), longest.size());
   EXPECT_EQ(ReadDictionaryLine(&source, record, &length, &digest), TAB_OK);
   EXPECT_LE(length, kLineRecordSize);
 
   std::string too_long = "T\tC\t\t\t3\t" + std::string(520 - 8, 'x') + "\r\n";
-  source = TextSource(too_long);
+  source = TextCharSource(too_long.data(), too_long.size());
   digest = 0;
   EXPECT_EQ(ReadDictionaryLine(&source, record, &length, &digest), TAB_ERR_LINE_TOO_LONG);
   EXPECT_EQ(digest, 0u);
@@ -71,7 +69,7 @@ TEST(LineReader, LineLengthLimitCountsTheLineEnd) {
 
 TEST(LineReader, UnfinishedLastLineIsDroppedUncounted) {
   std::string text = "A\tB\t\t\t1\tL\nA\tC\t\t\t1\tM";
-  CharSource source = TextSource(text);
+  CharSource source = TextCharSource(text.data(), text.size());
   char record[kLineRecordSize];
   uint16_t length = 0;
   uint32_t digest = 0;
@@ -83,7 +81,7 @@ TEST(LineReader, UnfinishedLastLineIsDroppedUncounted) {
 TEST(LineReader, EveryByteOfALongLineOfTabsStaysInTheRecord) {
   // Tabs write a NUL each, so a line of tabs fills the record to its limit.
   std::string text = std::string(520, '\t') + "\n";
-  CharSource source = TextSource(text);
+  CharSource source = TextCharSource(text.data(), text.size());
   char record[kLineRecordSize];
   uint16_t length = 0;
   uint32_t digest = 0;
@@ -128,7 +126,7 @@ TEST(LineReader, LongLinesWithTheirFieldsAtTheEndStayWithinTheRecord) {
       fake::InstallDictionaryFile(line);
       platform::Stream* stream = nullptr;
       ASSERT_EQ(OpenFileSource(&stream), TAB_OK);
-      CharSource sources[] = {TextSource(line), FileCharSource(stream)};
+      CharSource sources[] = {TextCharSource(line.data(), line.size()), FileCharSource(stream)};
       for (CharSource& source : sources) {
         std::string record(kLineRecordSize + 32, '\xA5');
         uint16_t length = 0;

@@ -203,6 +203,51 @@ TEST_F(LoaderTest, AFileOverTheCountLimitIsReadToItsEndBeforeItIsJudged) {
   EXPECT_EQ(fake::OpenCount(), 2) << "the file is read to its end and opened again, as any other";
 }
 
+// Past 65,535 bytes nothing more is stored, but a line that would pass one of
+// the store's limits is the fault of the file that it is in front of that
+// point: the counts the limits need are kept without the rows.
+TEST_F(LoaderTest, AStoreLimitPassedAfterTheCountLimitIsAReadFault) {
+  using test_support::BulkRows;
+  using test_support::kBulkRows;
+  using test_support::ManyTables;
+  // Rows of BULK, the table that the bulk rows open, 7 bytes each.
+  auto more_bulk_rows = [](int count) {
+    std::string rows;
+    for (int r = 0; r < count; ++r) rows += "BULK\tB\t\t\t\n";
+    return rows;
+  };
+  std::string blocks;  // more than the 64 text blocks' 1,966,080 bytes of records
+  while (blocks.size() < 2200000) blocks += "BULK\tC\t\t\t3\t" + std::string(480, 'z') + "\n";
+  struct Case {
+    const char* name;
+    std::string file;
+    uint16_t status;
+  };
+  const Case cases[] = {
+      {"1,000 tables, the last opened in front of byte 65,536", Seal(ManyTables(1000) + BulkRows()), TAB_ERR_READ},
+      {"the same lines, the last table opened past byte 65,536", Seal(BulkRows() + ManyTables(1000)), TAB_ERR_READ},
+      {"999 tables with G999", Seal(BulkRows() + ManyTables(997)), TAB_ERR_CHECKSUM},
+      {"row 65,536 of a table", Seal(BulkRows() + more_bulk_rows(65536 - kBulkRows)), TAB_ERR_READ},
+      {"65,535 rows in a table", Seal(BulkRows() + more_bulk_rows(65535 - kBulkRows)), TAB_ERR_CHECKSUM},
+      {"a text block past the last", Seal(BulkRows() + blocks), TAB_ERR_READ},
+  };
+  // What a file whose rows stop being stored at the limit takes.
+  fake::InstallDictionaryFile(Seal(BulkRows()));
+  ASSERT_EQ(EnsureLoaded(), TAB_OK);
+  ASSERT_EQ(SourceStatus(), TAB_ERR_CHECKSUM);
+  const std::size_t bytes = fake::AllocatedBytes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::StartFresh();
+    fake::InstallDictionaryFile(c.file);
+    ASSERT_EQ(EnsureLoaded(), TAB_OK);
+    EXPECT_EQ(SourceStatus(), c.status);
+    EXPECT_EQ(TableNames(), kBuiltInTables);
+    // A file that starts with the bulk rows has nothing more stored.
+    if (c.file.rfind("BULK", 0) == 0) EXPECT_LE(fake::AllocatedBytes(), bytes);
+  }
+}
+
 // The line reader says where it put the fields, but a NUL byte inside a line
 // ends a field where it stands: both sides of the source give the rows that
 // the record's NULs say, the file's and a text's.
@@ -211,13 +256,12 @@ TEST_F(LoaderTest, ANulByteInsideALineEndsAFieldOnBothSides) {
   fake::InstallDictionaryFile(text);
   platform::Stream* stream = nullptr;
   ASSERT_EQ(OpenFileSource(&stream), TAB_OK);
-  CharSource sources[] = {FileCharSource(stream), CharSource{SourceSelection::kBuiltInSource, nullptr,
-      reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0}};
+  CharSource sources[] = {FileCharSource(stream), TextCharSource(text.data(), text.size())};
   for (CharSource& source : sources) {
     DictionaryStore store{};
     ASSERT_EQ(StartStore(&store), TAB_OK);
-    ReadProgress progress{};
-    ASSERT_EQ(ReadSourceIntoStore(&store, &source, &progress), TAB_END_OF_DATA);
+    SourceReading reading{};
+    ASSERT_EQ(ReadSourceIntoStore(&store, &source, &reading), TAB_END_OF_DATA);
     ASSERT_EQ(store.table_count, 1);
     ASSERT_EQ(store.directory[0].row_count, 2);
     const RowNode* row = store.directory[0].first_row;

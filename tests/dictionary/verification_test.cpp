@@ -136,8 +136,12 @@ TEST_F(Verification, FileOverTheCountLimitIsRefusedEvenWithTheWrappedDigest) {
     ASSERT_EQ(StartStore(&g_store), TAB_OK);
     ASSERT_EQ(AddRecord(&g_store, record.data(), static_cast<uint16_t>(record.size())), TAB_OK);
     fake::InstallDictionaryFile(file);
-    EXPECT_EQ(VerifyDictionaryFile(&g_store, 500), TAB_OK);
-    EXPECT_EQ(VerifyDictionaryFile(&g_store, 65536 + 500), TAB_ERR_CHECKSUM);
+    VerificationRecord verification;
+    VerifyDictionaryFile(&g_store, nullptr, 500, &verification);
+    EXPECT_EQ(VerificationStatus(verification), TAB_OK);
+    VerifyDictionaryFile(&g_store, nullptr, 65536 + 500, &verification);
+    EXPECT_TRUE(verification.too_large);
+    EXPECT_EQ(VerificationStatus(verification), TAB_ERR_CHECKSUM);
     test_support::StartFresh();
   }
 
@@ -157,10 +161,8 @@ TEST_F(Verification, DigestCoversExactlyTheFirstNBytes) {
   for (uint32_t n : {0u, 1u, 63u, 64u, 65u, 8191u, 8192u, 8193u, 8256u, 16383u, 16384u, 24576u, 65535u}) {
     unsigned char digest[kDigestSize] = {};
     unsigned char expected[kDigestSize];
-    uint16_t length = 0;
-    ASSERT_EQ(ComputeDictionaryDigest(digest, &length, n), TAB_OK) << n;
+    ASSERT_EQ(ComputeDictionaryDigest(nullptr, n, digest), SecondReading::kDigested) << n;
     ReferenceSha1(file.data(), n, expected);
-    EXPECT_EQ(length, kDigestSize);
     EXPECT_EQ(std::memcmp(digest, expected, kDigestSize), 0) << n;
   }
   EXPECT_EQ(fake::OpenStreamCount(), 0);
@@ -173,10 +175,10 @@ TEST_F(Verification, FileShorterThanNOnTheSecondReadingIsRefused) {
   for (std::size_t size : {0u, 100u, 8192u, 9000u}) {
     fake::InstallDictionaryFile(std::string(size, 'x'));
     unsigned char digest[kDigestSize];
-    uint16_t length = 0;
-    EXPECT_EQ(ComputeDictionaryDigest(digest, &length, static_cast<uint32_t>(size + 1)), TAB_ERR_CHECKSUM)
+    EXPECT_EQ(ComputeDictionaryDigest(nullptr, static_cast<uint32_t>(size + 1), digest), SecondReading::kShortFile)
         << size;
-    EXPECT_EQ(ComputeDictionaryDigest(digest, &length, static_cast<uint32_t>(size)), TAB_OK) << size;
+    EXPECT_EQ(ComputeDictionaryDigest(nullptr, static_cast<uint32_t>(size), digest), SecondReading::kDigested)
+        << size;
   }
   EXPECT_EQ(fake::OpenStreamCount(), 0);
   EXPECT_EQ(fake::OutstandingAllocations(), 0);
@@ -213,8 +215,7 @@ TEST_F(Verification, EveryFailingAllocationOfTheVerificationFailsTheLoadCleanly)
   // How many areas one digest takes.
   fake::InstallDictionaryFile(BuiltInText());
   unsigned char digest[kDigestSize];
-  uint16_t length = 0;
-  ASSERT_EQ(ComputeDictionaryDigest(digest, &length, 100), TAB_OK);
+  ASSERT_EQ(ComputeDictionaryDigest(nullptr, 100, digest), SecondReading::kDigested);
   const int verification_areas = fake::AllocationCount();
   ASSERT_GT(verification_areas, 0);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@ namespace {
 
 using test_support::BuiltInBody;
 using test_support::BuiltInText;
+using test_support::BulkRows;
 using test_support::ChecksumLine;
+using test_support::ManyTables;
 using test_support::Seal;
 
 const std::string kCheckedPath = "D:\\maintenance\\DICO-FR.KOR";
@@ -36,21 +39,12 @@ std::string RowsOfSize(std::size_t size) {
   return rows;
 }
 
-std::string ManyTables(int count) {
-  std::string rows;
-  for (int t = 0; t < count; ++t) {
-    rows += 'T';
-    rows += std::to_string(t);
-    rows += "\tc\t\t\t1\tx\n";
-  }
-  return rows;
-}
-
 struct Case {
   const char* name;
   std::string bytes;
   CheckFault fault;
-  std::function<void()> script = [] {};  // platform failures to arrange
+  // Platform failures to arrange, for a reading of the file at `path`.
+  std::function<void(const std::string& path)> script = [](const std::string&) {};
 };
 
 std::vector<Case> Cases() {
@@ -95,7 +89,26 @@ std::vector<Case> Cases() {
        CheckFault::kLineTooLong},
       {"a line with three tabs past 65,535 bytes", Seal(RowsOfSize(70000) + "A\tB\t\t\n", "\n"),
        CheckFault::kTooFewTabs},
-      {"read error", BuiltInText(), CheckFault::kReadError, [] { fake::FailByteReadAt(5000); }},
+      // Past the limit, the store's limits are judged on counts alone, as in front of it.
+      {"1,000 tables, the last opened in front of byte 65,536", Seal(ManyTables(1000) + BulkRows()),
+       CheckFault::kTooManyTables},
+      {"1,000 tables, the last opened past byte 65,536", Seal(BulkRows() + ManyTables(1000)),
+       CheckFault::kTooManyTables},
+      {"999 tables, past byte 65,536", Seal(BulkRows() + ManyTables(997)), CheckFault::kTooLarge},
+      {"read error", BuiltInText(), CheckFault::kReadError,
+       [](const std::string&) { fake::FailByteReadAt(5000); }},
+      // The second reading's own faults come before the file's size.
+      {"too large, and the second open fails", Seal(RowsOfSize(65536), "\n"), CheckFault::kCannotOpen,
+       [](const std::string&) { fake::FailOpen(2); }},
+      {"too large, and the second reading fails", Seal(RowsOfSize(65536), "\n"), CheckFault::kReadError,
+       [](const std::string&) { fake::FailBlockRead(1); }},
+      // The second reading's close is the first close, while the first reading's stream is open.
+      {"the second reading's close fails", BuiltInText(), CheckFault::kReadError,
+       [](const std::string&) { fake::FailClose(1); }},
+      {"the file lost bytes before the second reading", BuiltInText(), CheckFault::kFileChanged,
+       [](const std::string& path) { fake::ChangeFileAtOpen(2, path, BuiltInText().substr(0, 9000)); }},
+      {"the file is gone at the second reading", BuiltInText(), CheckFault::kCannotOpen,
+       [](const std::string& path) { fake::ChangeFileAtOpen(2, path, std::nullopt); }},
   };
 }
 
@@ -111,7 +124,7 @@ TEST_F(DictionaryCheckTest, GivesTheLoadersVerdictOnTheSameBytes) {
     test_support::StartFresh();
     fake::PutFile(kCheckedPath, c.bytes);
     fake::InstallDictionaryFile(c.bytes);
-    c.script();
+    c.script(kCheckedPath);
 
     DictionaryCheck check;
     uint16_t result = CheckDictionaryFile(kCheckedPath.c_str(), &check);
@@ -121,6 +134,7 @@ TEST_F(DictionaryCheckTest, GivesTheLoadersVerdictOnTheSameBytes) {
     EXPECT_EQ(fake::OutstandingAllocations(), 0);
     EXPECT_EQ(fake::OpenStreamCount(), 0);
 
+    c.script(fake::kCoffreFile);
     uint16_t status = 0xFFFF, table_count = 0;
     char version[KORTAB_TEXT_SIZE], checksum[KORTAB_TEXT_SIZE];
     ASSERT_EQ(KORTAB_VersionTables(&status, version, checksum, &table_count), TAB_OK);

@@ -103,8 +103,14 @@ TEST(Compose, SealKeepsEveryLineButALastChecksumRow) {
   EXPECT_FALSE(ComposeSealBody(text.substr(0, second_line) + checksum_line + text.substr(second_line), &seal));
   EXPECT_EQ(seal.fault, SealFault::kEarlyChecksum);
   EXPECT_EQ(seal.line, 2u);
-  EXPECT_FALSE(ComposeSealBody("G05\tA\t\t\t1\t" + std::string(520, 'x') + "\r\n", &seal));
+  const std::string long_line = "G05\tA\t\t\t1\t" + std::string(520, 'x') + "\r\n";
+  EXPECT_FALSE(ComposeSealBody(long_line, &seal));
   EXPECT_EQ(seal.fault, SealFault::kLineTooLong);
+  // What a forced seal writes in front of its row: the whole text, its last line ended.
+  EXPECT_EQ(seal.body, long_line);
+  EXPECT_EQ(seal.line_end, "\r\n");
+  EXPECT_FALSE(ComposeSealBody(body + long_line + "G05\tZ", &seal));
+  EXPECT_EQ(seal.body, body + long_line + "G05\tZ\r\n");
 }
 
 TEST(Compose, TheBuiltInDictionaryComesBackFromItsSource) {

@@ -1,5 +1,5 @@
-// Two dictionaries compared as the label queries see them: each case edits the
-// built-in text and says what the comparison must find.
+// Two dictionaries compared as client programs get them through the exports:
+// each case edits the built-in text and says what the comparison must find.
 #include "maintenance/diff.h"
 
 #include <gtest/gtest.h>
@@ -35,13 +35,23 @@ DictionaryDifference Compare(const std::string& old_text, const std::string& new
   return difference;
 }
 
+std::string Shown(const NumberedRow& row) { return row.code + "|" + row.key2 + "|" + row.key3 + " " + row.label; }
+
 // One line per difference, to compare with a case's expectation.
 std::vector<std::string> Lines(const DictionaryDifference& difference) {
-  static const char* kChanges[] = {"+", "-", "~"};
+  static const char* kChanges[] = {"+", "-", "~", ">"};
   std::vector<std::string> lines;
   if (difference.old_version != difference.new_version) {
     lines.push_back("version " + difference.old_version.value_or("(none)") + " > " +
                     difference.new_version.value_or("(none)"));
+  }
+  if (difference.old_checksum != difference.new_checksum) {
+    lines.push_back("checksum " + difference.old_checksum.value_or("(none)") + " > " +
+                    difference.new_checksum.value_or("(none)"));
+  }
+  if (difference.old_table_count != difference.new_table_count) {
+    lines.push_back("tables " + std::to_string(difference.old_table_count) + " > " +
+                    std::to_string(difference.new_table_count));
   }
   for (const TableDifference& table : difference.tables) {
     std::string line = std::string(kChanges[static_cast<int>(table.change)]) + "table " + table.name;
@@ -53,7 +63,17 @@ std::vector<std::string> Lines(const DictionaryDifference& difference) {
     if (FieldNameChanged(table)) {
       line += " field " + table.old_field_name.value_or("(none)") + " > " + table.new_field_name.value_or("(none)");
     }
+    if (SizeChanged(table)) {
+      line += " rows " + std::to_string(table.old_row_count) + " > " + std::to_string(table.new_row_count) +
+              " largest " + std::to_string(table.old_largest_row) + " > " + std::to_string(table.new_largest_row);
+    }
     lines.push_back(line);
+    for (const NumberedRowDifference& row : table.numbered) {
+      lines.push_back(std::string("#") + kChanges[static_cast<int>(row.change)] + std::to_string(row.old_number) +
+                      ">" + std::to_string(row.new_number) + " " +
+                      (row.change == DiffChange::kAdded ? Shown(row.new_row) : Shown(row.old_row)) +
+                      (row.change == DiffChange::kChanged ? " > " + Shown(row.new_row) : ""));
+    }
     for (const RowDifference& row : table.rows) {
       lines.push_back(std::string(kChanges[static_cast<int>(row.change)]) + row.code + "|" + row.key2 + "|" +
                       row.key3 + " " + row.old_label + " > " + row.new_label);
@@ -73,40 +93,50 @@ TEST(Diff, FindsWhatALabelQueryWouldAnswerDifferently) {
   };
   const std::vector<Case> cases = {
       {"the same text", text, text, {}},
-      {"another Checksum row and declared lengths", text,
-       Edited(Edited("\t10\tAssistant ", "\t99\tAssistant "), "SHA-1 : ", "SHA-1 : 00"), {}},
+      {"declared lengths, which no export returns", text, Edited("\t10\tAssistant ", "\t99\tAssistant "), {}},
+      {"another Checksum label, and with it G999's largest row", text, Edited("SHA-1 : ", "SHA-1 : 00"),
+       {"checksum SHA-1 : 9AB67377D8E8447D8CB07025CBDE68F581E8FEC8 > SHA-1 : 009AB67377D8E8447D8CB07025CBDE68F581E8FEC8",
+        "~table G999 rows 2 > 2 largest 65 > 67"}},
       {"a label", text, Edited("DA\t\t\t10\tAssistant ", "DA\t\t\t10\tAssistante"),
-       {"~table G05", "~DA|| Assistant  > Assistante"}},
+       {"~table G05", "#~5>5 DA|| Assistant  > DA|| Assistante", "~DA|| Assistant  > Assistante"}},
       {"a row added and one removed", text,
        Edited(Edited("G05\tB\t\t\t36\tFabricant, importateur ou exploitant\r\n", ""), "G05\tC\t",
               "G05\tZ\t\t\t3\tNew\r\nG05\tC\t"),
-       {"~table G05", "-B|| Fabricant, importateur ou exploitant > ", "+Z||  > New"}},
+       {"~table G05", "#~2>2 B|| Fabricant, importateur ou exploitant > Z|| New",
+        "-B|| Fabricant, importateur ou exploitant > ", "+Z||  > New"}},
       {"key2 tells rows apart", text, Edited("G102\t30\t3\t\t6\tZone B", "G102\t30\t3\t\t6\tZone D"),
-       {"~table G102", "~30|3| Zone B > Zone D"}},
+       {"~table G102", "#~4>4 30|3| Zone B > 30|3| Zone D", "~30|3| Zone B > Zone D"}},
       {"a description, a field name and the version", text,
        Edited(Edited(Edited("\tTableaux des Pharmaciens", "\tTableaux"), "\tTableau Pharmacien", "\tTableau"),
               "Version : 01.07 - 06/11/2001", "Version : 01.08 - 24/12/2026"),
        {"version Version : 01.07 - 06/11/2001 > Version : 01.08 - 24/12/2026",
         "~table G05 description Tableaux des Pharmaciens > Tableaux field Tableau Pharmacien > Tableau"}},
-      {"a table added, rows and all; its meta rows are not rows of their own", text,
+      {"a table added, rows and all; its meta rows are rows by number, not labels of their own", text,
        Edited(Edited(Edited(text, "NOM_TABLE\tG999", "NOM_TABLE\tG105\t\t\t3\tNew\r\nNOM_TABLE\tG999"),
                      "NOM_CHAMP\tG999", "NOM_CHAMP\tG105\t\t\t5\tField\r\nNOM_CHAMP\tG999"),
               "G999\tVersion", "G105\tA\t\t\t1\ta\r\nG105\tB\t\t\t1\tb\r\nG999\tVersion"),
-       {"+table G105 New", "+A||  > a", "+B||  > b"}},
+       {"tables 29 > 30", "~table NOM_TABLE rows 29 > 30 largest 48 > 48", "#+0>29 G105|| New",
+        "~table NOM_CHAMP rows 29 > 30 largest 49 > 49", "#+0>29 G105|| Field", "+table G105 New", "+A||  > a",
+        "+B||  > b"}},
       {"a table no longer listed is removed", text, Edited("NOM_TABLE\tG13\t\t\t26\tOrientations particuli\xE8res\r\n", ""),
-       {"-table G13", "-01|| Hom\xE9opathie > ", "-02|| Acupuncture > "}},
+       {"~table NOM_TABLE rows 29 > 28 largest 48 > 48", "#-15>0 G13|| Orientations particuli\xE8res", "-table G13",
+        "-01|| Hom\xE9opathie > ", "-02|| Acupuncture > "}},
       {"a listed table's description row for a table without rows is a row", text,
-       Edited("NOM_TABLE\tG999", "NOM_TABLE\tG77\t\t\t1\tx\r\nNOM_TABLE\tG999"), {"~table NOM_TABLE", "+G77||  > x"}},
-      {"a later duplicate is never answered", text,
-       Edited("G05\tB\t", "G05\tA\t\t\t5\tOther\r\nG05\tB\t"), {}},
-      {"rows in another order", text,
+       Edited("NOM_TABLE\tG999", "NOM_TABLE\tG77\t\t\t1\tx\r\nNOM_TABLE\tG999"),
+       {"~table NOM_TABLE rows 29 > 30 largest 48 > 48", "#+0>29 G77|| x", "+G77||  > x"}},
+      {"a later duplicate is never answered, but it is a row by number", text,
+       Edited("G05\tB\t", "G05\tA\t\t\t5\tOther\r\nG05\tB\t"),
+       {"~table G05 rows 13 > 14 largest 56 > 56", "#+0>2 A|| Other"}},
+      {"a row moved: the same labels, other row numbers", text,
        Edited(Edited("G05\tA\t\t\t22\tTitulaire de pharmacie\r\n", ""), "G05\tC\t",
               "G05\tA\t\t\t22\tTitulaire de pharmacie\r\nG05\tC\t"),
-       {}},
+       {"~table G05", "#>1>2 A|| Titulaire de pharmacie"}},
       {"a wildcard row in front answers for the rows behind it", text,
        Edited("G102\t30\t1\t", "G102\t30\t*\t\t1\tW\r\nG102\t30\t1\t"),
-       {"~table G102", "~30|1| Zone C > W", "~30|3| Zone B > W", "+30|*|  > W"}},
-      {"rows of a second run are out of reach", text, Edited("G999\tVersion", "G05\tQ\t\t\t1\tq\r\nG999\tVersion"), {}},
+       {"~table G102 rows 20 > 21 largest 23 > 23", "#+0>3 30|*| W", "~30|1| Zone C > W", "~30|3| Zone B > W",
+        "+30|*|  > W"}},
+      {"rows of a second run are out of reach, but count as a table", text,
+       Edited("G999\tVersion", "G05\tQ\t\t\t1\tq\r\nG999\tVersion"), {"tables 29 > 30"}},
   };
   for (const Case& c : cases) {
     const DictionaryDifference difference = Compare(c.old_text, c.new_text);
@@ -115,16 +145,41 @@ TEST(Diff, FindsWhatALabelQueryWouldAnswerDifferently) {
   }
 }
 
+// Past the size that the rows are lined up for, the rows that stand between
+// the common start and end are still told apart: here every one moved.
+TEST(Diff, ATableTooLongToLineUpStillShowsItsMovedRows) {
+  constexpr int kRows = 2100;
+  auto table = [](bool reversed) {
+    std::string text = "NOM_TABLE\tT\t\t\t1\tt\n";
+    for (int i = 0; i < kRows; ++i) {
+      const std::string code = std::to_string(reversed ? kRows - 1 - i : i);
+      text += "T\t" + code + "\t\t\t1\tx\n";
+    }
+    return text;
+  };
+  const DictionaryDifference difference = Compare(table(false), table(true));
+  ASSERT_EQ(difference.tables.size(), 1u);
+  const std::vector<NumberedRowDifference>& rows = difference.tables[0].numbered;
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRows));
+  for (const NumberedRowDifference& row : rows) {
+    EXPECT_EQ(row.change, DiffChange::kMoved);
+    EXPECT_EQ(row.old_number + row.new_number, static_cast<uint32_t>(kRows + 1)) << row.old_row.code;
+  }
+  EXPECT_TRUE(difference.tables[0].rows.empty());
+}
+
 TEST(Diff, ADictionaryWithoutG999HasNoVersion) {
   const DictionaryDifference difference =
       Compare(BuiltInText(), Edited("NOM_TABLE\tG999\t\t\t20\tInformations fichier\r\n", ""));
   EXPECT_EQ(difference.old_version, "Version : 01.07 - 06/11/2001");
   EXPECT_FALSE(difference.new_version.has_value());
-  ASSERT_EQ(difference.tables.size(), 1u);
-  EXPECT_EQ(difference.tables[0].name, "G999");
-  EXPECT_EQ(difference.tables[0].change, DiffChange::kRemoved);
-  // Its Version and Checksum rows are the version, not rows of the table.
-  EXPECT_TRUE(difference.tables[0].rows.empty());
+  EXPECT_FALSE(difference.new_checksum.has_value());
+  ASSERT_EQ(difference.tables.size(), 2u);
+  EXPECT_EQ(difference.tables[0].name, "NOM_TABLE");
+  EXPECT_EQ(difference.tables[1].name, "G999");
+  EXPECT_EQ(difference.tables[1].change, DiffChange::kRemoved);
+  // Its Version and Checksum rows are the version and checksum, not labels of the table.
+  EXPECT_TRUE(difference.tables[1].rows.empty());
 }
 
 }  // namespace

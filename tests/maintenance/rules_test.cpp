@@ -81,6 +81,9 @@ TEST(DictionaryRules, WildcardKeysMayEndWithASpaceAndFixedOnesMayNot) {
   EXPECT_EQ(Rules(WithMeta(Row("T", "A", "* "))), Names{});
   EXPECT_EQ(Rules(WithMeta(Row("T", "A", "1 "))), Names{"untrimmable"});
   EXPECT_EQ(Rules(WithMeta(Row("T", "A ", ""))), Names{"untrimmable"});
+  // A code of spaces alone is no empty code, but no query can match it either.
+  EXPECT_EQ(Rules(WithMeta(Row("T", "", ""))), Names{"empty-code"});
+  EXPECT_EQ(Rules(WithMeta(Row("T", " ", ""))), Names{"untrimmable"});
   // A label keeps its spaces, and its declared length counts them.
   EXPECT_EQ(Rules(WithMeta(Row("T", "A", "", "Assistant "))), Names{});
 }

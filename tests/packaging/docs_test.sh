@@ -34,6 +34,16 @@ warnings=$(groff -man -Tutf8 -ww -z "$man_page" 2>&1)
 warnings=$(MANPAGER=cat MANWIDTH=80 man --warnings -l "$man_page" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man warns about the man page: $warnings"
 
+# The examples keep one command a line, and the dictionary file's name is
+# never broken at its hyphen, whatever the width.
+rendered=$(MANPAGER=cat MANWIDTH=80 man -l "$man_page" 2>/dev/null)
+grep -qx '  *kortab build dico.txt -o DICO-FR.new' <<<"$rendered" ||
+  fail "the man page's EXAMPLES do not keep one command a line"
+for width in 40 50 60 70 80; do
+  MANPAGER=cat MANWIDTH=$width man -l "$man_page" 2>/dev/null | grep -q 'DICO-$' &&
+    fail "the man page breaks DICO-FR.KOR at its hyphen at width $width"
+done
+
 # ...and holds an entry for every command in its COMMANDS section, and every
 # option in bold.
 commands_section=$(sed -n '/^\.SH COMMANDS/,/^\.SH /p' "$man_page")
@@ -84,6 +94,22 @@ for option in $(printf '%s\n' "${all_options[@]}" | sort -u); do
   done
   [ -n "$found" ] || fail "the completion never offers the option $option"
 done
+
+# After a command, only what that command takes: the file commands refuse
+# the global options that are for the queries.
+refused_after() {  # refused_after COMMAND OPTION...
+  local command=$1 option
+  shift
+  for option in "$@"; do
+    [[ ${offered_after[$command]} == *" $option "* ]] && fail "the completion offers $option after $command, which refuses it"
+  done
+}
+refused_after build --json --raw --file --version
+refused_after export --json --raw --file
+refused_after seal --json --file
+refused_after check --file
+refused_after label --strict --force -o
+[[ ${offered_after[label]} == *" --file "* ]] || fail "the completion does not offer --file after label"
 
 # Table names come from the dictionary through the very program completed.
 expected=$("$kortab" tables | cut -f1 | grep '^G1' | sort)

@@ -27,6 +27,19 @@ std::string BuiltInBody() {
   return text.substr(0, text.rfind("G999\tChecksum\t"));
 }
 
+std::string ManyTables(int count) {
+  std::string rows;
+  for (int t = 0; t < count; ++t) rows += "T" + std::to_string(t) + "\tc\t\t\t1\tx\n";
+  return rows;
+}
+
+std::string BulkRows() {
+  const std::string row = "BULK\tA\t\t\t1\t" + std::string(97, 'x') + "\r\n";
+  std::string rows;
+  for (int r = 0; r < kBulkRows; ++r) rows += row;
+  return rows;
+}
+
 LabelAnswer AskLabel(const std::string& table, const std::string& code, const std::string& key2,
                      const std::string& key3) {
   // Writable copies with room to spare, as a client passes its inputs.

@@ -23,6 +23,14 @@ std::vector<std::string> TableNames();
 // The built-in text less its Checksum line: the body that sealed files start from.
 std::string BuiltInBody();
 
+// `count` tables of one row each, named T0 to T<count - 1>, every line ended by LF.
+std::string ManyTables(int count);
+
+// The rows of one table, "BULK", that put more than 65,535 bytes in front of
+// any Checksum row after them: kBulkRows lines of 110 bytes.
+constexpr int kBulkRows = 700;
+std::string BulkRows();
+
 // A client's KORTAB_LectureLibelle with empty keys unless given. The outputs
 // start out holding values that no answer gives: status and length 0xFFFF,
 // the label "untouched".

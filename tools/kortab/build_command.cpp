@@ -4,6 +4,7 @@
 // accepts the file written (and, with --strict, raises no warning); the
 // check's findings are placed at the source's lines. 0 built, 1 refused,
 // 2 usage error, 3 SOURCE cannot be read or FILE written.
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,13 +73,19 @@ bool RefuseLongLines(const std::string& path, const std::vector<kortab::Dictiona
   return false;
 }
 
+// What a message calls the output: its path, or standard output for "-".
+std::string Shown(const std::string& output) {
+  return output == kStandardOutput ? "standard output" : output;
+}
+
 int Build(const BuildOptions& options) {
   std::string text, why;
   if (!ReadFileBytes(options.source, &text, &why)) {
     Diagnose(why);
     return kExitFailure;
   }
-  if (system::SameFile(options.source, options.output)) {
+  const bool to_stdout = options.output == kStandardOutput;
+  if (!to_stdout && system::SameFile(options.source, options.output)) {
     Diagnose(options.output + " is " + options.source + " itself; build writes the dictionary file elsewhere");
     return kExitUsage;
   }
@@ -123,25 +130,44 @@ int Build(const BuildOptions& options) {
       Annotate(FormatFinding(options.source, finding));
     }
     if (check.fault != kortab::CheckFault::kNone) {
-      Diagnose(options.output + " left as it was: the library would refuse the file built (status " +
+      Diagnose(Shown(options.output) + " left as it was: the library would refuse the file built (status " +
                std::to_string(check.status) + ")");
       return false;
     }
     if (options.strict && warnings > 0) {
-      Diagnose(options.output + " left as it was: --strict and " + std::to_string(warnings) +
+      Diagnose(Shown(options.output) + " left as it was: --strict and " + std::to_string(warnings) +
                (warnings == 1 ? " warning" : " warnings"));
       return false;
     }
     return true;
   };
   unsigned char digest[kortab::kDigestSize];
-  const WriteOutcome outcome =
-      WriteSealedFile(options.output, kortab::ComposeDictionaryBody(rows), "\r\n", options.force, examine, digest);
+  const std::string body = kortab::ComposeDictionaryBody(rows);
+  std::string built;
+  // For standard output the file is built and examined where no one reads
+  // it, and only an accepted file is printed.
+  auto examine_and_keep = [&](const std::string& temporary) {
+    if (!examine(temporary)) return false;
+    std::string reason;
+    if (ReadFileBytes(temporary, &built, &reason)) return true;
+    Diagnose(reason);
+    return false;
+  };
+  const WriteOutcome outcome = to_stdout ? WriteSealedTemporary(body, "\r\n", examine_and_keep, digest)
+                                         : WriteSealedFile(options.output, body, "\r\n", options.force, examine, digest);
   if (outcome != WriteOutcome::kWritten) return WriteExitStatus(outcome);
-  Print("%s: built from %s: %lu rows and the Checksum row, %s%s%s\n", options.output.c_str(),
-        options.source.c_str(), static_cast<unsigned long>(rows.size()), kortab::kChecksumLabelPrefix,
-        kortab::HexDigest(digest).c_str(),
-        warnings == 0 ? "" : ("; " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings")).c_str());
+  const std::string summary =
+      "built from " + options.source + ": " + std::to_string(rows.size()) + " rows and the Checksum row, " +
+      kortab::kChecksumLabelPrefix + kortab::HexDigest(digest) +
+      (warnings == 0 ? "" : "; " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings"));
+  if (to_stdout) {
+    PrintBytes(built);
+    // The file first: a reader that stops early ends the program before the summary.
+    std::fflush(stdout);
+    Diagnose("standard output: " + summary);
+  } else {
+    Print("%s: %s\n", options.output.c_str(), summary.c_str());
+  }
   return kExitOk;
 }
 
@@ -152,12 +178,12 @@ void AddBuildCommand(CommandLine* line) {
   CLI::App* command = AddCommand(line, "build", "SOURCE -o FILE [--strict] [--force]",
                                  "the dictionary file FILE from its editable source, sealed",
                                  [options] { return Build(*options); },
-                                 RefusedOptions{kRefuseFile | kRefuseJson, "names its files itself"});
+                                 RefusedOptions{kRefuseFile | kRefuseJson | kRefuseRaw, "names its files itself"});
   command->add_option("SOURCE", options->source)->required();
   command->add_option("-o,--output", options->output)->required();
   command->add_flag("--strict", options->strict);
   command->add_flag("--force", options->force);
-  DescribeCommandOption(line, command, "-o, --output FILE", "the dictionary file written");
+  DescribeCommandOption(line, command, "-o, --output FILE", "the dictionary file written (- for standard output)");
   DescribeCommandOption(line, command, "--strict", "refuse, and leave FILE as it was, when the file built raises any warning");
   DescribeCommandOption(line, command, "--force", kForceHelp);
 }

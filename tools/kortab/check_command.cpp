@@ -1,9 +1,13 @@
-// kortab check [--strict] FILE: whether the library would accept FILE as its
-// dictionary, and what it would serve wrongly. One line a finding,
+// kortab check [--strict] FILE...: whether the library would accept each FILE
+// as its dictionary, and what it would serve wrongly. One line a finding,
 //   FILE:LINE: error: TEXT [rule]     what the library refuses
 //   FILE:LINE: warning: TEXT [rule]   what it accepts but serves wrongly or surprisingly
-// then a line that sums up. 0 accepted (with or without warnings, unless
-// --strict), 1 refused, 2 usage error, 3 FILE cannot be read.
+// then a line that sums up, file after file. 0 accepted (with or without
+// warnings, unless --strict), 1 refused, 2 usage error, 3 FILE cannot be
+// read; for several files the worst of theirs.
+#include <string>
+#include <vector>
+
 #include "kortab/command_line.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
@@ -21,10 +25,16 @@ std::string Plural(std::size_t count, const char* noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-int Check(const GlobalOptions& options, bool strict, const std::string& path) {
+// Checks one file: its findings and summary printed, or with --json its
+// document put in `document`. The file's exit status.
+int Check(const GlobalOptions& options, bool strict, const std::string& path, Json* document) {
   DictionaryCheck check;
   kortab::CheckDictionaryFile(path.c_str(), &check);
-  if (!kortab::IsFaultOfFile(check.fault)) return ReportCannotExamine(path, check);
+  if (!kortab::IsFaultOfFile(check.fault)) {
+    const int status = ReportCannotExamine(path, check);
+    *document = Json{{"file", path}, {"error", LastMessage()}, {"exit", status}};
+    return status;
+  }
 
   std::vector<Finding> findings;
   if (check.fault != CheckFault::kNone) findings.push_back(RefusalFinding(check));
@@ -55,14 +65,14 @@ int Check(const GlobalOptions& options, bool strict, const std::string& path) {
                       {"rule", finding.rule},
                       {"message", finding.message}});
     }
-    PrintJson({{"file", path},
-               {"accepted", accepted},
-               {"status", check.status},
-               {"strict", strict},
-               {"errors", refused ? 1 : 0},
-               {"warnings", warnings},
-               {"findings", list},
-               {"summary", summary}});
+    *document = Json{{"file", path},
+                     {"accepted", accepted},
+                     {"status", check.status},
+                     {"strict", strict},
+                     {"errors", refused ? 1 : 0},
+                     {"warnings", warnings},
+                     {"findings", list},
+                     {"summary", summary}};
   } else {
     for (const Finding& finding : findings) {
       Print("%s\n", FormatFinding(path, finding).c_str());
@@ -72,18 +82,39 @@ int Check(const GlobalOptions& options, bool strict, const std::string& path) {
   return accepted ? kExitOk : kExitNotFound;
 }
 
+// Every file in turn; the worst exit status. With --json, one file gives its
+// own document and several give {"files": [DOCUMENT, ...], "exit": N}.
+int CheckFiles(const GlobalOptions& options, bool strict, const std::vector<std::string>& paths) {
+  int worst = kExitOk;
+  Json documents = Json::array();
+  for (const std::string& path : paths) {
+    Json document;
+    const int status = Check(options, strict, path, &document);
+    if (status > worst) worst = status;
+    documents.push_back(std::move(document));
+  }
+  if (options.json) {
+    if (paths.size() > 1) {
+      PrintJson(Json{{"files", documents}, {"exit", worst}});
+    } else if (documents[0].contains("summary")) {
+      PrintJson(documents[0]);  // a file that could not be read ends with the error document
+    }
+  }
+  return worst;
+}
+
 }  // namespace
 
 void AddCheckCommand(CommandLine* line) {
-  auto file = std::make_shared<std::string>();
+  auto files = std::make_shared<std::vector<std::string>>();
   auto strict = std::make_shared<bool>(false);
   CLI::App* command =
-      AddCommand(line, "check", "[--strict] FILE",
-                 "whether the library would accept FILE, and what it would serve wrongly",
-                 [line, file, strict] { return Check(line->options, *strict, *file); },
-                 RefusedOptions{kRefuseFile, "names its file itself"});
+      AddCommand(line, "check", "[--strict] FILE...",
+                 "whether the library would accept each FILE, and what it would serve wrongly",
+                 [line, files, strict] { return CheckFiles(line->options, *strict, *files); },
+                 RefusedOptions{kRefuseFile, "names its files itself"});
   command->add_flag("--strict", *strict);
-  command->add_option("FILE", *file)->required();
+  command->add_option("FILE", *files)->required();
   DescribeCommandOption(line, command, "--strict", "refuse a file that raises any warning");
 }
 

@@ -175,7 +175,7 @@ int RunCommand(const std::vector<std::string>& arguments) {
   CLI::Option* raw = line.app.add_flag("--raw", line.options.raw);
   CLI::Option* json = line.app.add_flag("--json", line.options.json);
   raw->excludes(json);
-  line.app.add_option("--file", line.options.file);
+  CLI::Option* file = line.app.add_option("--file", line.options.file);
   line.app.require_subcommand(0, 1);
   // Options are written "--name" on every system: an argument such as
   // "/srv/DICO-FR.KOR" is a file name, not a Windows-style option.
@@ -225,6 +225,9 @@ int RunCommand(const std::vector<std::string>& arguments) {
     Print("kortab %s\n", KORTAB_VERSION_TEXT);
     return kExitOk;
   }
+  // An empty name would otherwise read as no --file at all, and the command
+  // would answer from the installed dictionary instead.
+  if (file->count() > 0 && line.options.file.empty()) return UsageError("--file needs a file name, not an empty one");
   for (const CommandLine::Command& command : line.commands) {
     if (command.parser->parsed()) return command.run();
   }

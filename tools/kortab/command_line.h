@@ -62,6 +62,9 @@ CLI::App* AddCommand(CommandLine* line, const std::string& name, const std::stri
 void DescribeCommandOption(CommandLine* line, CLI::App* command, const std::string& option,
                            const std::string& description);
 
+// The name that -o takes for standard output.
+inline constexpr char kStandardOutput[] = "-";
+
 // What --force does, for the commands that replace a file.
 inline constexpr char kForceHelp[] =
     "replace a read-only file, one with other hard links, or one whose owner, group or mode cannot be kept";

@@ -1,7 +1,11 @@
-// kortab diff OLD NEW: what changed between two dictionaries, each a
-// dictionary file or a source (told apart by the first line), as the label
-// queries see them. 0 the same content, 1 different, 2 usage error, 3 a file
-// cannot be read.
+// kortab diff [--contents] OLD NEW: what client programs get differently
+// from two dictionaries, each a dictionary file or a source (told apart by
+// the first line; a source stands for the file that build makes of it).
+// First each side's status as the library would load it: a side that the
+// library refuses gives clients the built-in dictionary, which is compared in
+// its place (unless --contents, which compares the files' own rows). Then
+// every answer of the exports, table by table. 0 the same answers, 1
+// different, 2 usage error, 3 a file cannot be read.
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +15,8 @@
 #include "kortab/command_line.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
+#include "kortab/refusal.h"
+#include "maintenance/check.h"
 #include "maintenance/compose.h"
 #include "maintenance/diff.h"
 #include "maintenance/rows.h"
@@ -22,42 +28,88 @@ namespace {
 
 using kortab::DiffChange;
 using kortab::DictionaryDifference;
+using kortab::NumberedRow;
+using kortab::NumberedRowDifference;
 using kortab::RowDifference;
 using kortab::TableDifference;
 
 struct DiffOptions {
   std::string old_path;
   std::string new_path;
+  bool contents = false;
 };
 
-// Reads a dictionary file, or a source as the file it builds; false once it has said why not.
-bool ReadDictionary(const std::string& path, kortab::DictionaryText* text) {
-  *text = kortab::DictionaryText{};
+// One side of the comparison.
+struct Side {
+  std::string path;
+  bool source = false;             // a source, judged and compared as the file build makes of it
+  kortab::DictionaryCheck check{};  // the library's verdict on the file (the one built, for a source)
+  bool refused = false;
+  bool built_in = false;           // the built-in dictionary is compared in its place
+  kortab::DictionaryText text{};   // what is compared
+  Side() = default;
+  Side(const Side&) = delete;
+  Side& operator=(const Side&) = delete;
+  ~Side() { kortab::ReleaseDictionaryText(&text); }
+};
+
+// The file that build makes of a source, and the library's verdict on it:
+// built, judged and read back where no one else reads it.
+bool BuildSource(const std::string& path, const std::string& source, Side* side, std::string* built) {
+  std::vector<kortab::DictionaryRow> rows;
+  kortab::SourceError error;
+  if (!kortab::ParseSource(source, &rows, &error)) {
+    Annotate(path + ":" + std::to_string(error.line) + ":" + std::to_string(error.column) +
+             ": error: " + kortab::DescribeSourceError(error));
+    return false;
+  }
+  auto judge = [&](const std::string& temporary) {
+    kortab::CheckDictionaryFile(temporary.c_str(), &side->check);
+    if (!kortab::IsFaultOfFile(side->check.fault)) {
+      ReportCannotExamine(temporary, side->check);
+      return false;
+    }
+    std::string why;
+    if (ReadFileBytes(temporary, built, &why)) return true;
+    Diagnose(why);
+    return false;
+  };
+  unsigned char digest[kortab::kDigestSize];
+  return WriteSealedTemporary(kortab::ComposeDictionaryBody(rows), "\r\n", judge, digest) == WriteOutcome::kWritten;
+}
+
+// Reads one side: its verdict, and what is compared. False once it has said why not.
+bool ReadSide(const std::string& path, bool contents, Side* side) {
+  side->path = path;
   std::string bytes, why;
   if (!ReadFileBytes(path, &bytes, &why)) {
     Diagnose(why);
     return false;
   }
   if (kortab::IsSourceText(bytes)) {
-    std::vector<kortab::DictionaryRow> rows;
-    kortab::SourceError error;
-    if (!kortab::ParseSource(bytes, &rows, &error)) {
-      Annotate(path + ":" + std::to_string(error.line) + ":" + std::to_string(error.column) +
-               ": error: " + kortab::DescribeSourceError(error));
+    side->source = true;
+    std::string built;
+    if (!BuildSource(path, bytes, side, &built)) return false;
+    bytes = std::move(built);
+  } else {
+    kortab::CheckDictionaryFile(path.c_str(), &side->check);
+    if (!kortab::IsFaultOfFile(side->check.fault)) {
+      ReportCannotExamine(path, side->check);
       return false;
     }
-    bytes = kortab::ComposeDictionaryBody(rows);
   }
-  const uint16_t result = kortab::ReadDictionaryText(bytes, text);
+  side->refused = side->check.fault != kortab::CheckFault::kNone;
+  side->built_in = side->refused && !contents;
+  const uint16_t result =
+      side->built_in ? kortab::ReadBuiltInDictionary(&side->text) : kortab::ReadDictionaryText(bytes, &side->text);
   if (result == TAB_OK) return true;
   if (result == TAB_ERR_MEMORY) {
     Diagnose("out of memory while reading " + path);
   } else {
-    Annotate(path + ":" + std::to_string(text->line) + ": error: the library cannot read this line (" +
+    Annotate(path + ":" + std::to_string(side->text.line) + ": error: the library cannot read this line (" +
              (result == TAB_ERR_LINE_TOO_LONG ? "longer than 521 characters"
                                               : "too few tabs, or a limit of the store") + ")");
   }
-  kortab::ReleaseDictionaryText(text);
   return false;
 }
 
@@ -68,23 +120,68 @@ std::string Text(const std::optional<std::string>& bytes, bool raw) {
 }
 
 // "\"30\"", or with its keys where either is set: "\"30\" \"3\"".
-std::string Key(const RowDifference& row, bool raw) {
-  std::string key = Text(row.code, raw);
-  if (!row.key2.empty() || !row.key3.empty()) key += " " + Text(row.key2, raw);
-  if (!row.key3.empty()) key += " " + Text(row.key3, raw);
+std::string Key(const std::string& code, const std::string& key2, const std::string& key3, bool raw) {
+  std::string key = Text(code, raw);
+  if (!key2.empty() || !key3.empty()) key += " " + Text(key2, raw);
+  if (!key3.empty()) key += " " + Text(key3, raw);
   return key;
+}
+
+std::string Key(const RowDifference& row, bool raw) { return Key(row.code, row.key2, row.key3, raw); }
+
+// A row as a query by number gives it: its key and its label.
+std::string RowText(const NumberedRow& row, bool raw) {
+  return Key(row.code, row.key2, row.key3, raw) + ": " + Text(row.label, raw);
 }
 
 const char* ChangeName(DiffChange change) {
   switch (change) {
     case DiffChange::kAdded: return "added";
     case DiffChange::kRemoved: return "removed";
+    case DiffChange::kMoved: return "moved";
     case DiffChange::kChanged: break;
   }
   return "changed";
 }
 
-void PrintRows(const TableDifference& table, bool raw) {
+// What clients get from a side, and why.
+std::string SideSummary(const Side& side) {
+  std::string summary = side.source ? "a source; the file built from it: " : "";
+  const std::string status = " (status " + std::to_string(side.check.status) + ")";
+  if (!side.refused) return summary + "accepted" + status;
+  summary += "refused" + status;
+  return summary + (side.built_in ? ": clients get the built-in dictionary, compared in its place"
+                                  : "; its own rows are compared (--contents)");
+}
+
+void PrintSide(const char* which, const Side& side) {
+  Print("%s %s: %s\n", which, side.path.c_str(), SideSummary(side).c_str());
+  if (side.refused) Print("%s\n", FormatFinding(side.path, RefusalFinding(side.check)).c_str());
+}
+
+void PrintNumbered(const NumberedRowDifference& row, bool raw) {
+  switch (row.change) {
+    case DiffChange::kAdded:
+      Print("  row %lu added: %s\n", static_cast<unsigned long>(row.new_number), RowText(row.new_row, raw).c_str());
+      break;
+    case DiffChange::kRemoved:
+      Print("  row %lu removed: %s\n", static_cast<unsigned long>(row.old_number), RowText(row.old_row, raw).c_str());
+      break;
+    case DiffChange::kMoved:
+      Print("  row %lu moved to row %lu: %s\n", static_cast<unsigned long>(row.old_number),
+            static_cast<unsigned long>(row.new_number), RowText(row.new_row, raw).c_str());
+      break;
+    case DiffChange::kChanged: {
+      std::string numbers = "row " + std::to_string(row.old_number);
+      if (row.new_number != row.old_number) numbers += " (now row " + std::to_string(row.new_number) + ")";
+      Print("  %s changed: %s -> %s\n", numbers.c_str(), RowText(row.old_row, raw).c_str(),
+            RowText(row.new_row, raw).c_str());
+      break;
+    }
+  }
+}
+
+void PrintLabels(const TableDifference& table, bool raw) {
   for (const RowDifference& row : table.rows) {
     switch (row.change) {
       case DiffChange::kAdded:
@@ -93,7 +190,7 @@ void PrintRows(const TableDifference& table, bool raw) {
       case DiffChange::kRemoved:
         Print("  - %s: %s\n", Key(row, raw).c_str(), Text(row.old_label, raw).c_str());
         break;
-      case DiffChange::kChanged:
+      default:
         Print("  ~ %s: %s -> %s\n", Key(row, raw).c_str(), Text(row.old_label, raw).c_str(),
               Text(row.new_label, raw).c_str());
         break;
@@ -101,19 +198,39 @@ void PrintRows(const TableDifference& table, bool raw) {
   }
 }
 
-void PrintText(const DiffOptions& options, const DictionaryDifference& difference, bool raw) {
-  if (difference.old_version != difference.new_version) {
-    Print("version: %s -> %s\n", Text(difference.old_version, raw).c_str(),
-          Text(difference.new_version, raw).c_str());
+std::string Rows(unsigned count) { return std::to_string(count) + (count == 1 ? " row" : " rows"); }
+
+bool StatusDiffers(const Side& old_side, const Side& new_side, bool contents) {
+  return !contents && old_side.check.status != new_side.check.status;
+}
+
+void PrintText(const Side& old_side, const Side& new_side, bool contents, const DictionaryDifference& difference,
+               bool raw) {
+  PrintSide("old", old_side);
+  PrintSide("new", new_side);
+  if (StatusDiffers(old_side, new_side, contents)) {
+    Print("status: %u -> %u\n", old_side.check.status, new_side.check.status);
   }
-  unsigned long counts[2][3] = {};  // tables, rows; by change
+  if (difference.old_version != difference.new_version) {
+    Print("version: %s -> %s\n", Text(difference.old_version, raw).c_str(), Text(difference.new_version, raw).c_str());
+  }
+  if (difference.old_checksum != difference.new_checksum) {
+    Print("checksum: %s -> %s\n", Text(difference.old_checksum, raw).c_str(),
+          Text(difference.new_checksum, raw).c_str());
+  }
+  if (difference.old_table_count != difference.new_table_count) {
+    Print("table count: %u -> %u\n", difference.old_table_count, difference.new_table_count);
+  }
+  unsigned long tables[3] = {}, numbered[4] = {}, labels[3] = {};  // by change
   for (const TableDifference& table : difference.tables) {
-    ++counts[0][static_cast<int>(table.change)];
+    ++tables[static_cast<int>(table.change)];
     if (table.change == DiffChange::kAdded) {
-      Print("table %s added: %s, field name %s\n", table.name.c_str(), Text(table.new_description, raw).c_str(),
-            Text(table.new_field_name, raw).c_str());
+      Print("table %s added: %s, field name %s, %s, largest row %u\n", table.name.c_str(),
+            Text(table.new_description, raw).c_str(), Text(table.new_field_name, raw).c_str(),
+            Rows(table.new_row_count).c_str(), table.new_largest_row);
     } else if (table.change == DiffChange::kRemoved) {
-      Print("table %s removed: %s\n", table.name.c_str(), Text(table.old_description, raw).c_str());
+      Print("table %s removed: %s, %s\n", table.name.c_str(), Text(table.old_description, raw).c_str(),
+            Rows(table.old_row_count).c_str());
     } else {
       Print("table %s changed\n", table.name.c_str());
       if (kortab::DescriptionChanged(table)) {
@@ -124,17 +241,29 @@ void PrintText(const DiffOptions& options, const DictionaryDifference& differenc
         Print("  field name: %s -> %s\n", Text(table.old_field_name, raw).c_str(),
               Text(table.new_field_name, raw).c_str());
       }
+      if (table.old_row_count != table.new_row_count) {
+        Print("  row count: %u -> %u\n", table.old_row_count, table.new_row_count);
+      }
+      if (table.old_largest_row != table.new_largest_row) {
+        Print("  largest row: %u -> %u\n", table.old_largest_row, table.new_largest_row);
+      }
     }
-    PrintRows(table, raw);
-    for (const RowDifference& row : table.rows) ++counts[1][static_cast<int>(row.change)];
+    for (const NumberedRowDifference& row : table.numbered) {
+      PrintNumbered(row, raw);
+      ++numbered[static_cast<int>(row.change)];
+    }
+    PrintLabels(table, raw);
+    for (const RowDifference& row : table.rows) ++labels[static_cast<int>(row.change)];
   }
-  if (kortab::SameContent(difference)) {
-    Print("%s and %s: the same content\n", options.old_path.c_str(), options.new_path.c_str());
+  const std::string sides = old_side.path + " and " + new_side.path;
+  if (kortab::SameContent(difference) && !StatusDiffers(old_side, new_side, contents)) {
+    Print("%s: the same content: clients get the same answers from both\n", sides.c_str());
     return;
   }
-  Print("%s and %s differ: tables %lu added, %lu removed, %lu changed; rows %lu added, %lu removed, %lu changed\n",
-        options.old_path.c_str(), options.new_path.c_str(), counts[0][0], counts[0][1], counts[0][2], counts[1][0],
-        counts[1][1], counts[1][2]);
+  Print("%s differ: %stables %lu added, %lu removed, %lu changed; rows by number %lu added, %lu removed, %lu moved, "
+        "%lu changed; labels %lu added, %lu removed, %lu changed\n",
+        sides.c_str(), StatusDiffers(old_side, new_side, contents) ? "status; " : "", tables[0], tables[1], tables[2],
+        numbered[0], numbered[1], numbered[3], numbered[2], labels[0], labels[1], labels[2]);
 }
 
 Json Optional(const std::optional<std::string>& text) { return text ? Json(ToUtf8(*text)) : Json(nullptr); }
@@ -143,9 +272,47 @@ Json Pair(const std::optional<std::string>& old_text, const std::optional<std::s
   return Json{{"old", Optional(old_text)}, {"new", Optional(new_text)}};
 }
 
-void PrintJsonDocument(const DiffOptions& options, const DictionaryDifference& difference) {
+Json Numbers(bool old_present, unsigned old_value, bool new_present, unsigned new_value) {
+  return Json{{"old", old_present ? Json(old_value) : Json(nullptr)},
+              {"new", new_present ? Json(new_value) : Json(nullptr)}};
+}
+
+Json RowJson(const NumberedRow& row) {
+  return Json{{"code", ToUtf8(row.code)}, {"key2", ToUtf8(row.key2)}, {"key3", ToUtf8(row.key3)},
+              {"label", ToUtf8(row.label)}};
+}
+
+Json SideJson(const Side& side) {
+  Json document{{"path", side.path},
+                {"kind", side.source ? "source" : "file"},
+                {"status", side.check.status},
+                {"accepted", !side.refused},
+                {"compared", side.built_in ? "built-in" : "file"}};
+  if (side.refused) {
+    const Finding refusal = RefusalFinding(side.check);
+    document["line"] = refusal.line;
+    document["rule"] = refusal.rule;
+    document["reason"] = refusal.message;
+  }
+  return document;
+}
+
+void PrintJsonDocument(const Side& old_side, const Side& new_side, bool contents,
+                       const DictionaryDifference& difference) {
   Json tables = Json::array();
   for (const TableDifference& table : difference.tables) {
+    const bool before = table.change != DiffChange::kAdded;
+    const bool after = table.change != DiffChange::kRemoved;
+    Json numbered = Json::array();
+    for (const NumberedRowDifference& row : table.numbered) {
+      const bool had = row.change != DiffChange::kAdded;
+      const bool has = row.change != DiffChange::kRemoved;
+      numbered.push_back(Json{{"change", ChangeName(row.change)},
+                              {"old_row", had ? Json(row.old_number) : Json(nullptr)},
+                              {"new_row", has ? Json(row.new_number) : Json(nullptr)},
+                              {"old", had ? RowJson(row.old_row) : Json(nullptr)},
+                              {"new", has ? RowJson(row.new_row) : Json(nullptr)}});
+    }
     Json rows = Json::array();
     for (const RowDifference& row : table.rows) {
       const bool had = row.change != DiffChange::kAdded;
@@ -161,44 +328,50 @@ void PrintJsonDocument(const DiffOptions& options, const DictionaryDifference& d
                           {"change", ChangeName(table.change)},
                           {"description", Pair(table.old_description, table.new_description)},
                           {"field_name", Pair(table.old_field_name, table.new_field_name)},
+                          {"row_count", Numbers(before, table.old_row_count, after, table.new_row_count)},
+                          {"largest_row", Numbers(before, table.old_largest_row, after, table.new_largest_row)},
+                          {"numbered_rows", numbered},
                           {"rows", rows}});
   }
-  PrintJson(Json{{"old", options.old_path},
-                 {"new", options.new_path},
-                 {"same", kortab::SameContent(difference)},
+  PrintJson(Json{{"old", old_side.path},
+                 {"new", new_side.path},
+                 {"same", kortab::SameContent(difference) && !StatusDiffers(old_side, new_side, contents)},
+                 {"contents", contents},
+                 {"sides", Json{{"old", SideJson(old_side)}, {"new", SideJson(new_side)}}},
                  {"version", Pair(difference.old_version, difference.new_version)},
+                 {"checksum", Pair(difference.old_checksum, difference.new_checksum)},
+                 {"table_count", Numbers(true, difference.old_table_count, true, difference.new_table_count)},
                  {"tables", tables}});
 }
 
 int Diff(const GlobalOptions& global, const DiffOptions& options) {
-  kortab::DictionaryText old_text, new_text;
-  if (!ReadDictionary(options.old_path, &old_text)) return kExitFailure;
-  if (!ReadDictionary(options.new_path, &new_text)) {
-    kortab::ReleaseDictionaryText(&old_text);
-    return kExitFailure;
-  }
+  Side old_side, new_side;
+  if (!ReadSide(options.old_path, options.contents, &old_side)) return kExitFailure;
+  if (!ReadSide(options.new_path, options.contents, &new_side)) return kExitFailure;
   DictionaryDifference difference;
-  kortab::CompareDictionaries(old_text.store, new_text.store, &difference);
-  kortab::ReleaseDictionaryText(&old_text);
-  kortab::ReleaseDictionaryText(&new_text);
+  kortab::CompareDictionaries(old_side.text.store, new_side.text.store, &difference);
   if (global.json) {
-    PrintJsonDocument(options, difference);
+    PrintJsonDocument(old_side, new_side, options.contents, difference);
   } else {
-    PrintText(options, difference, global.raw);
+    PrintText(old_side, new_side, options.contents, difference, global.raw);
   }
-  return kortab::SameContent(difference) ? kExitOk : kExitNotFound;
+  const bool same = kortab::SameContent(difference) && !StatusDiffers(old_side, new_side, options.contents);
+  return same ? kExitOk : kExitNotFound;
 }
 
 }  // namespace
 
 void AddDiffCommand(CommandLine* line) {
   auto options = std::make_shared<DiffOptions>();
-  CLI::App* command = AddCommand(line, "diff", "OLD NEW",
-                                 "what changed between two dictionary files or sources, as the queries see them",
+  CLI::App* command = AddCommand(line, "diff", "OLD NEW [--contents]",
+                                 "what client programs get differently from two dictionary files or sources",
                                  [line, options] { return Diff(line->options, *options); },
                                  RefusedOptions{kRefuseFile, "names its files itself"});
   command->add_option("OLD", options->old_path)->required();
   command->add_option("NEW", options->new_path)->required();
+  command->add_flag("--contents", options->contents);
+  DescribeCommandOption(line, command, "--contents",
+                        "compare the files' own rows, even where the library refuses a file");
 }
 
 }  // namespace kortab_cli

@@ -73,7 +73,8 @@ int Export(const GlobalOptions&, const ExportOptions& options) {
     Diagnose(why);
     return kExitFailure;
   }
-  if (!options.output.empty() && system::SameFile(options.file, options.output)) {
+  const bool to_stdout = options.output.empty() || options.output == kStandardOutput;
+  if (!to_stdout && system::SameFile(options.file, options.output)) {
     Diagnose(options.output + " is " + options.file + " itself; export writes the source elsewhere");
     return kExitUsage;
   }
@@ -104,8 +105,8 @@ int Export(const GlobalOptions&, const ExportOptions& options) {
     if (row.code != kortab::kChecksumCode) kept.push_back(std::move(row));
   }
   const std::string source = kortab::ComposeSource(kept);
-  if (options.output.empty()) {
-    Print("%s", source.c_str());
+  if (to_stdout) {
+    PrintBytes(source);
     return kExitOk;
   }
   return WriteExitStatus(WriteFileSafely(options.output, source, options.force, nullptr));
@@ -122,7 +123,7 @@ void AddExportCommand(CommandLine* line) {
   command->add_option("FILE", options->file)->required();
   command->add_option("-o,--output", options->output);
   command->add_flag("--force", options->force);
-  DescribeCommandOption(line, command, "-o, --output OUT", "write the source to OUT rather than standard output");
+  DescribeCommandOption(line, command, "-o, --output OUT", "write the source to OUT rather than standard output (- is standard output)");
   DescribeCommandOption(line, command, "--force", kForceHelp);
 }
 

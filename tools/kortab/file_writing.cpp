@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "kortab.h"
 #include "kortab/command_line.h"
@@ -20,9 +22,11 @@ WriteOutcome Outcome(system::ReplaceOutcome outcome) {
 
 // Writes `first` to a replacement of `path`, then what `then` makes once
 // `first` lies in the temporary file (when it is given), then has the
-// finished file examined and puts it in place.
+// finished file examined and, when `commit`, puts it in place; otherwise the
+// temporary file goes once examined.
 WriteOutcome Write(const std::string& path, bool force, const Examine& examine, std::string_view first,
-                   const std::function<bool(const std::string& temporary, std::string* next)>& then) {
+                   const std::function<bool(const std::string& temporary, std::string* next)>& then,
+                   bool commit = true) {
   system::Replacement replacement;
   std::string message;
   system::ReplaceOutcome outcome = system::BeginReplacement(path, force, &replacement, &message);
@@ -48,6 +52,10 @@ WriteOutcome Write(const std::string& path, bool force, const Examine& examine, 
   if (examine && !examine(replacement.temporary)) {
     system::AbandonReplacement(&replacement);
     return WriteOutcome::kNotAccepted;
+  }
+  if (!commit) {
+    system::AbandonReplacement(&replacement);
+    return WriteOutcome::kWritten;
   }
   outcome = system::CommitReplacement(&replacement, force, &message);
   if (outcome != system::ReplaceOutcome::kDone) {
@@ -105,8 +113,10 @@ WriteOutcome WriteFileSafely(const std::string& path, std::string_view bytes, bo
   return Write(path, force, examine, bytes, nullptr);
 }
 
-WriteOutcome WriteSealedFile(const std::string& path, const std::string& body, std::string_view line_end,
-                             bool force, const Examine& examine, unsigned char* digest) {
+namespace {
+
+WriteOutcome Seal(const std::string& path, const std::string& body, std::string_view line_end, bool force,
+                  const Examine& examine, unsigned char* digest, bool commit) {
   // The digest of the bytes as they lie in the file, taken by the
   // verification's own reading.
   auto seal = [&](const std::string& temporary, std::string* row) {
@@ -119,7 +129,28 @@ WriteOutcome WriteSealedFile(const std::string& path, const std::string& body, s
     *row = kortab::ComposeChecksumRow(digest, line_end);
     return true;
   };
-  return Write(path, force, examine, body, seal);
+  return Write(path, force, examine, body, seal, commit);
+}
+
+}  // namespace
+
+WriteOutcome WriteSealedFile(const std::string& path, const std::string& body, std::string_view line_end,
+                             bool force, const Examine& examine, unsigned char* digest) {
+  return Seal(path, body, line_end, force, examine, digest, true);
+}
+
+WriteOutcome WriteSealedTemporary(const std::string& body, std::string_view line_end, const Examine& examine,
+                                  unsigned char* digest) {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+  if (error) {
+    Diagnose("cannot find the system's temporary folder: " + error.message());
+    return WriteOutcome::kFailed;
+  }
+  // The replacement of a file that does not exist there: its temporary file
+  // is created exclusively, under the next free name, and removed again.
+  const std::u8string name = (folder / "kortab-sealed.KOR").u8string();
+  return Seal(std::string(name.begin(), name.end()), body, line_end, false, examine, digest, false);
 }
 
 int WriteExitStatus(WriteOutcome outcome) {

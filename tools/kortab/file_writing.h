@@ -33,6 +33,12 @@ WriteOutcome WriteFileSafely(const std::string& path, std::string_view bytes, bo
 WriteOutcome WriteSealedFile(const std::string& path, const std::string& body, std::string_view line_end,
                              bool force, const Examine& examine, unsigned char* digest);
 
+// The same sealed text in a temporary file of the system's temporary folder,
+// examined and then removed: for a file that goes to standard output, or is
+// only judged. kWritten when `examine` accepted it.
+WriteOutcome WriteSealedTemporary(const std::string& body, std::string_view line_end, const Examine& examine,
+                                  unsigned char* digest);
+
 // 0 written, 1 not accepted or refused, 3 the system failed.
 int WriteExitStatus(WriteOutcome outcome);
 

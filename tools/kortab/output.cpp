@@ -63,6 +63,11 @@ void Print(const char* format, ...) {
   va_end(arguments);
 }
 
+void PrintBytes(const std::string& bytes) {
+  errno = 0;
+  NoteOutputResult(std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size());
+}
+
 void PrintJson(const Json& document) {
   const std::string text =
       document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
@@ -77,6 +82,8 @@ void Diagnose(const std::string& message) {
   std::fprintf(stderr, "kortab: %s\n", message.c_str());
   g_last_message = message;
 }
+
+const std::string& LastMessage() { return g_last_message; }
 
 void ExpectJsonDocument() { g_json = true; }
 

@@ -32,6 +32,9 @@ std::string Quoted(const std::string& text);
 // Writes to standard output, printf-style.
 void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Writes `bytes` to standard output as they are.
+void PrintBytes(const std::string& bytes);
+
 // Writes one JSON document and a line feed to standard output. Texts in it are
 // UTF-8 already (ToUtf8); bytes that are not are replaced.
 void PrintJson(const Json& document);
@@ -42,6 +45,9 @@ void Annotate(const std::string& finding);
 
 // "kortab: MESSAGE" and a line feed on standard error.
 void Diagnose(const std::string& message);
+
+// The last message said with Diagnose, without "kortab: ".
+const std::string& LastMessage();
 
 // With --json: a run that fails (a nonzero exit status) without writing a
 // document of its own ends with {"error": MESSAGE, "exit": N} and the details

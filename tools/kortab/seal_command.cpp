@@ -1,11 +1,16 @@
-// kortab seal FILE [--force]: writes or replaces the file's last row, the
-// Checksum row, so that the file verifies; every byte in front of it stays as
-// it was. The file is replaced safely (system.h) and keeps its mode, owner
-// and group. 0 sealed (or already verifying), 1 refused (for a reason sealing
-// cannot mend, or because the file is read-only, has other hard links or
-// would lose its owner, group or mode), 3 the file cannot be read or replaced.
+// kortab seal FILE [--strict] [--force]: writes or replaces the file's last
+// row, the Checksum row, so that the file verifies; every byte in front of it
+// stays as it was. It seals only a file that check accepts once sealed: an
+// empty file, one without rows, a source, one cut short inside its last line,
+// or one that the library would still refuse are left alone, since the
+// library's fallback to its built-in dictionary is what protects clients
+// from them. Warnings are printed; --strict refuses on any. --force seals
+// all the same and says what it overrode. The file is replaced safely
+// (system.h) and keeps its mode, owner and group. 0 sealed (or already
+// verifying), 1 refused, 3 the file cannot be read or replaced.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kortab/command_line.h"
 #include "kortab/file_writing.h"
@@ -13,6 +18,7 @@
 #include "kortab/refusal.h"
 #include "maintenance/check.h"
 #include "maintenance/compose.h"
+#include "maintenance/source.h"
 
 namespace kortab_cli {
 
@@ -26,7 +32,11 @@ using kortab::SealChange;
 // and a last line of at most 521; anything larger cannot be sealed.
 constexpr std::size_t kLargestSealable = kortab::kMaxDigestedBytes + kortab::kMaxLineLength;
 
-constexpr char kStillRefused[] = "not sealed, the library would still refuse it";
+struct SealOptions {
+  std::string file;
+  bool strict = false;
+  bool force = false;
+};
 
 const char* DescribeChange(SealChange change) {
   switch (change) {
@@ -40,59 +50,138 @@ const char* DescribeChange(SealChange change) {
   return "appended the Checksum row";
 }
 
-int Seal(const std::string& path, bool raw, bool force) {
+std::string Plural(std::size_t count, const char* noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// The last line of `text`, the one without a line end, as a message shows it.
+std::string LastLine(const std::string& text) {
+  const std::size_t start = text.find_last_of('\n');
+  std::string line = text.substr(start == std::string::npos ? 0 : start + 1);
+  constexpr std::size_t kShown = 60;
+  if (line.size() > kShown) line = line.substr(line.size() - kShown);
+  for (char& c : line) {
+    if (c == '\t') c = ' ';
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  }
+  return ToUtf8(line);
+}
+
+// What sealing would hide in the file as it stands: each reason a line.
+std::vector<std::string> DamageSealingHides(const std::string& text, const kortab::SealBody& seal) {
+  std::vector<std::string> reasons;
+  if (text.empty()) {
+    reasons.push_back("the file is empty; sealed, it would give clients a dictionary of nothing but its "
+                      "Checksum row, in place of the built-in one");
+    return reasons;
+  }
+  if (kortab::IsSourceText(text)) {
+    reasons.push_back("its first line names the source format (kortab export's output): the library would read "
+                      "every label as empty; kortab build makes the dictionary file from a source");
+  }
+  // Past a line too long the library reads nothing more: the rows and the
+  // last line are not known, and the refusal says why.
+  if (seal.fault == kortab::SealFault::kLineTooLong) return reasons;
+  if (seal.body_lines == 0) {
+    reasons.push_back("it holds no row besides a Checksum row; sealed, clients would get a dictionary without "
+                      "tables in place of the built-in one");
+  }
+  if (seal.change == SealChange::kTerminated) {
+    reasons.push_back("its last line (line " + std::to_string(seal.body_lines) +
+                      ", ending \"" + LastLine(text) +
+                      "\") has no line end: the file looks cut short, and sealed, clients would get that line as a "
+                      "row");
+  }
+  return reasons;
+}
+
+// Says on stderr why the file is not sealed, or with --force what the seal
+// goes past.
+void SayOverridden(const std::string& path, const std::vector<std::string>& reasons, bool force) {
+  for (const std::string& reason : reasons) {
+    Diagnose(path + (force ? ": sealed with --force although " : ": not sealed: ") + reason);
+  }
+}
+
+// The library's refusal of the file, as lines for SayOverridden.
+std::vector<std::string> StillRefused(const DictionaryCheck& check, bool raw) {
+  std::vector<std::string> lines = DescribeRefusal(check, raw);
+  std::string reason = "the library would still refuse it (status " + std::to_string(check.status) + "): " + lines[0];
+  for (std::size_t i = 1; i < lines.size(); ++i) reason += "; " + lines[i];
+  return {reason + "; clients get the built-in dictionary"};
+}
+
+int Seal(const SealOptions& options, bool raw) {
+  const std::string& path = options.file;
   // The library's verdict on the file as it stands decides whether there is
   // anything to do, and names the fault when sealing cannot mend it.
   DictionaryCheck before;
   kortab::CheckDictionaryFile(path.c_str(), &before);
   if (!kortab::IsFaultOfFile(before.fault)) return ReportCannotExamine(path, before);
-  if (before.fault == CheckFault::kNone) {
-    Print("%s: already verifies; left unchanged\n", path.c_str());
-    return kExitOk;
-  }
 
   std::string text, why;
   if (!ReadFileBytes(path, &text, &why)) {
     Diagnose(why);
     return kExitFailure;
   }
-  if (text.size() > kLargestSealable) {
-    if (!MendedBySealing(before.fault)) {
-      PrintRefusal(path, kStillRefused, before, raw);
-    } else {
-      Diagnose(path + ": not sealed: too large to verify: more than 65,535 bytes would stand in front of its "
-                      "Checksum row");
+  if (before.fault == CheckFault::kNone) {
+    std::vector<Finding> warnings;
+    const std::size_t count = AddWarnings(text, &warnings);
+    for (const Finding& warning : warnings) Annotate(FormatFinding(path, warning));
+    Print("%s: already verifies; left unchanged\n", path.c_str());
+    if (options.strict && count > 0) {
+      Diagnose(path + ": refused under --strict: " + Plural(count, "warning"));
+      return kExitNotFound;
     }
-    return kExitNotFound;
+    return kExitOk;
   }
 
   kortab::SealBody seal;
-  if (!kortab::ComposeSealBody(text, &seal)) {
-    if (seal.fault == kortab::SealFault::kEarlyChecksum) {
-      Diagnose(path + ": not sealed: line " + std::to_string(seal.line) +
-               " is a Checksum row but not the last line; the library compares the first Checksum row, so "
-               "remove that line first");
-    } else {
-      // A line too long for the reader: the check has named it, or an earlier fault.
-      PrintRefusal(path, kStillRefused, before, raw);
-    }
-    return kExitNotFound;
+  const bool composed = kortab::ComposeSealBody(text, &seal);
+  std::vector<std::string> reasons = DamageSealingHides(text, seal);
+  bool said_refused = true;
+  if (text.size() > kLargestSealable && MendedBySealing(before.fault)) {
+    reasons.push_back("it is too large to verify: more than 65,535 bytes would stand in front of its Checksum row");
+  } else if (!MendedBySealing(before.fault) || (!composed && seal.fault == kortab::SealFault::kLineTooLong)) {
+    for (const std::string& reason : StillRefused(before, raw)) reasons.push_back(reason);
+  } else if (!composed) {
+    reasons.push_back("line " + std::to_string(seal.line) +
+                      " is a Checksum row but not the last line; the library compares the first Checksum row, so "
+                      "remove that line first");
+  } else {
+    said_refused = false;
   }
+  SayOverridden(path, reasons, options.force);
+  if (!reasons.empty() && !options.force) return kExitNotFound;
+  bool overridden = !reasons.empty();
 
-  // The sealed file must pass the library's own check before it replaces anything.
+  // The sealed file must pass the library's own check, and under --strict
+  // raise no warning, before it replaces anything; its warnings are printed.
   auto examine = [&](const std::string& temporary) {
     DictionaryCheck after;
     kortab::CheckDictionaryFile(temporary.c_str(), &after);
-    if (after.fault == CheckFault::kNone) return true;
     if (!kortab::IsFaultOfFile(after.fault)) {
       ReportCannotExamine(temporary, after);
-    } else {
-      PrintRefusal(path, kStillRefused, after, raw);
+      return false;
     }
-    return false;
+    std::string sealed, reason;
+    if (!ReadFileBytes(temporary, &sealed, &reason)) {
+      Diagnose(reason);
+      return false;
+    }
+    std::vector<Finding> warnings;
+    const std::size_t count = AddWarnings(sealed, &warnings);
+    for (const Finding& warning : warnings) Annotate(FormatFinding(path, warning));
+    std::vector<std::string> refusals;
+    // What was said already is not said twice.
+    if (after.fault != CheckFault::kNone && !said_refused) refusals = StillRefused(after, raw);
+    if (options.strict && count > 0) refusals.push_back("--strict and " + Plural(count, "warning"));
+    SayOverridden(path, refusals, options.force);
+    overridden = overridden || !refusals.empty();
+    return refusals.empty() || options.force;
   };
   unsigned char digest[kortab::kDigestSize];
-  const WriteOutcome outcome = WriteSealedFile(path, seal.body, seal.line_end, force, examine, digest);
+  const WriteOutcome outcome = WriteSealedFile(path, seal.body, seal.line_end, options.force, examine, digest);
   if (outcome != WriteOutcome::kWritten) return WriteExitStatus(outcome);
 
   Print("%s: sealed: line %lu carries %s%s, the digest of the %lu bytes in front of it\n", path.c_str(),
@@ -103,21 +192,26 @@ int Seal(const std::string& path, bool raw, bool force) {
     Print("  left out the %lu carriage return%s after the last line end, which the library does not read\n",
           static_cast<unsigned long>(seal.dropped_returns), seal.dropped_returns == 1 ? "" : "s");
   }
+  if (overridden) Print("  sealed with --force, past what the messages above say\n");
   return kExitOk;
 }
 
 }  // namespace
 
 void AddSealCommand(CommandLine* line) {
-  auto file = std::make_shared<std::string>();
-  auto force = std::make_shared<bool>(false);
+  auto options = std::make_shared<SealOptions>();
   CLI::App* command =
-      AddCommand(line, "seal", "FILE [--force]", "write or replace FILE's Checksum row so that it verifies",
-                 [line, file, force] { return Seal(*file, line->options.raw, *force); },
+      AddCommand(line, "seal", "FILE [--strict] [--force]",
+                 "write or replace FILE's Checksum row so that it verifies, unless it looks damaged",
+                 [line, options] { return Seal(*options, line->options.raw); },
                  RefusedOptions{kRefuseFile | kRefuseJson, "names its file itself"});
-  command->add_option("FILE", *file)->required();
-  command->add_flag("--force", *force);
-  DescribeCommandOption(line, command, "--force", kForceHelp);
+  command->add_option("FILE", options->file)->required();
+  command->add_flag("--strict", options->strict);
+  command->add_flag("--force", options->force);
+  DescribeCommandOption(line, command, "--strict", "refuse, and leave FILE as it was, when the sealed file raises any warning");
+  DescribeCommandOption(line, command, "--force",
+                        "seal a file that looks damaged or that the library would still refuse, and " +
+                            std::string(kForceHelp));
 }
 
 }  // namespace kortab_cli

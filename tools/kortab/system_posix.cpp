@@ -28,7 +28,10 @@ std::vector<std::string> NarrowArguments(int argc, char** argv) {
 }
 
 void PrepareStandardStreams() {
-  std::signal(SIGPIPE, SIG_IGN);
+  // A reader that closes the pipe early (head, say) ends the output as it
+  // ends every other tool's: by the signal's default action, quietly. A
+  // parent that ignored the signal is not followed in that.
+  std::signal(SIGPIPE, SIG_DFL);
 }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
