@@ -52,6 +52,9 @@ if(code EQUAL 0 AND EXISTS "${git_dir}/logs/HEAD")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${git_dir}/logs/HEAD")
 endif()
 message(STATUS "Time of the artefacts: ${KORTAB_SOURCE_DATE_EPOCH} (SOURCE_DATE_EPOCH)")
+# What carries the time depends on this file, which changes only with it.
+set(KORTAB_SOURCE_DATE_EPOCH_FILE "${PROJECT_BINARY_DIR}/source-date-epoch.txt")
+file(CONFIGURE OUTPUT "${KORTAB_SOURCE_DATE_EPOCH_FILE}" CONTENT "${KORTAB_SOURCE_DATE_EPOCH}\n")
 
 # No folder's path in a binary: the debug information, the build ID computed
 # over it and every __FILE__ name the sources and the build folder as "." and

@@ -67,6 +67,8 @@ function(kortab_windows_package system_name machine def)
 endfunction()
 
 if(WIN32)
+  # The time in the binaries' headers.
+  set_property(TARGET kortab kortab_cli APPEND PROPERTY LINK_DEPENDS "${KORTAB_SOURCE_DATE_EPOCH_FILE}")
   enable_language(RC)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(architecture "")
@@ -164,6 +166,7 @@ else()
               -P "${PROJECT_SOURCE_DIR}/tools/kortab-man-page.cmake"
       COMMAND "${KORTAB_GZIP}" -9 -n -c "${KORTAB_MAN_PAGE}" > "${KORTAB_MAN_PAGE}.gz"
       DEPENDS "${man_source}" "${PROJECT_SOURCE_DIR}/tools/kortab-man-page.cmake"
+              "${KORTAB_SOURCE_DATE_EPOCH_FILE}"
       COMMENT "Making the man page kortab(1)")
     add_custom_target(kortab_man_page ALL DEPENDS "${KORTAB_MAN_PAGE}" "${KORTAB_MAN_PAGE}.gz")
     install(FILES "${KORTAB_MAN_PAGE}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
