@@ -1,9 +1,10 @@
 // The library's costs beside the least that the same work could cost, timed
 // in one run on the real platform: each benchmark has a baseline, and the
 // run ends with their ratios against the targets.
-//   first query from the built-in text    vs one pass that splits it into fields
-//   first query from a verified file      vs fopen, fread and fclose of the file and
+//   cold first query from a verified file vs fopen, fread and fclose of the file and
 //                                            OpenSSL's SHA-1 of its bytes
+//   cold first query from the built-in text vs one pass that splits it into fields
+//   the same two first queries in-process (below)
 //   a label: last row of G00, a miss, the wildcard row of G102
 //                                         vs a linear scan of the same rows in a flat array
 //                                            (and, apart, with the table's search by name)
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <openssl/sha.h>
 
 #include "dictionary/builtin_dictionary.h"
@@ -47,9 +49,72 @@ uint16_t FirstQuery() {
   return status;
 }
 
-// --- Loads ---
+// --- Cold first queries ---
 
-void LoadFromBuiltInText(benchmark::State& state) {
+// What a client pays for its first query: the shipped library loaded by the
+// system's loader, its first query, and the unload, less the same cycle with
+// the conversion in place of the query (which touches no dictionary). Each
+// cycle starts from a freshly mapped library: nothing of a former load is
+// cached in it, the processor's answer about SHA-1 included.
+
+using VersionTablesFunction = decltype(&KORTAB_VersionTables);
+using ConversionFunction = decltype(&KORTAB_ISO8859EnEditable);
+
+void* OpenShippedLibrary() { return dlopen(KORTAB_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL); }
+
+// One cycle with the first query; the source status it gave, 0xFFFF when the
+// library or the query failed.
+uint16_t ColdCycle() {
+  void* library = OpenShippedLibrary();
+  if (library == nullptr) return 0xFFFF;
+  auto version_tables = reinterpret_cast<VersionTablesFunction>(dlsym(library, "KORTAB_VersionTables"));
+  uint16_t status = 0xFFFF, tables = 0;
+  char version[KORTAB_TEXT_SIZE], checksum[KORTAB_TEXT_SIZE];
+  if (version_tables == nullptr || version_tables(&status, version, checksum, &tables) != TAB_OK) status = 0xFFFF;
+  dlclose(library);
+  return status;
+}
+
+void ColdFirstQueryFromFile(benchmark::State& state) {
+  UseWindowsFolder(BenchFolders().with_file);
+  for (auto _ : state) {
+    if (ColdCycle() != TAB_OK) state.SkipWithError("the file did not load with status 0");
+  }
+}
+BENCHMARK(ColdFirstQueryFromFile);
+
+void ColdFirstQueryFromBuiltInText(benchmark::State& state) {
+  UseWindowsFolder(BenchFolders().empty);
+  for (auto _ : state) {
+    if (ColdCycle() != TAB_ERR_FILE_OPEN) state.SkipWithError("not loaded from the built-in text");
+  }
+}
+BENCHMARK(ColdFirstQueryFromBuiltInText);
+
+// The cycle without the query: what loading and unloading the library costs.
+void LoadAndUnloadWithConversion(benchmark::State& state) {
+  for (auto _ : state) {
+    void* library = OpenShippedLibrary();
+    if (library == nullptr) {
+      state.SkipWithError("the library does not load");
+      break;
+    }
+    auto conversion = reinterpret_cast<ConversionFunction>(dlsym(library, "KORTAB_ISO8859EnEditable"));
+    char converted[4];
+    if (conversion == nullptr || conversion("abc", 3, converted) != TAB_OK) state.SkipWithError("no conversion");
+    benchmark::DoNotOptimize(converted);
+    dlclose(library);
+  }
+}
+BENCHMARK(LoadAndUnloadWithConversion);
+
+// --- First queries in-process ---
+
+// The same first queries inside a library that stays loaded, the store
+// emptied between them: the processor's answer, the heap and the folders
+// stay warm, so these are less than a client pays.
+
+void InProcessFirstQueryFromBuiltInText(benchmark::State& state) {
   UseWindowsFolder(BenchFolders().empty);
   for (auto _ : state) {
     state.PauseTiming();
@@ -58,11 +123,11 @@ void LoadFromBuiltInText(benchmark::State& state) {
     if (FirstQuery() != TAB_ERR_FILE_OPEN) state.SkipWithError("not loaded from the built-in text");
   }
 }
-BENCHMARK(LoadFromBuiltInText);
+BENCHMARK(InProcessFirstQueryFromBuiltInText);
 
 // The least a load of the text could do: one pass copying it into one pool
 // with its separators turned into NULs, and a flat array of row starts.
-void LoadFromBuiltInText_Baseline(benchmark::State& state) {
+void BuiltInText_Baseline(benchmark::State& state) {
   for (auto _ : state) {
     char* pool = static_cast<char*>(std::malloc(kBuiltInDictionaryLength));
     const char** rows = static_cast<const char**>(std::malloc(1024 * sizeof(const char*)));
@@ -84,9 +149,9 @@ void LoadFromBuiltInText_Baseline(benchmark::State& state) {
     std::free(pool);
   }
 }
-BENCHMARK(LoadFromBuiltInText_Baseline);
+BENCHMARK(BuiltInText_Baseline);
 
-void LoadFromVerifiedFile(benchmark::State& state) {
+void InProcessFirstQueryFromFile(benchmark::State& state) {
   UseWindowsFolder(BenchFolders().with_file);
   for (auto _ : state) {
     state.PauseTiming();
@@ -95,11 +160,11 @@ void LoadFromVerifiedFile(benchmark::State& state) {
     if (FirstQuery() != TAB_OK) state.SkipWithError("the file did not load with status 0");
   }
 }
-BENCHMARK(LoadFromVerifiedFile);
+BENCHMARK(InProcessFirstQueryFromFile);
 
 // The practical floor of a verified load: the file's bytes read once with the
 // C runtime and digested with a fast SHA-1.
-void LoadFromVerifiedFile_Baseline(benchmark::State& state) {
+void VerifiedFile_Baseline(benchmark::State& state) {
   const std::string path = BenchFolders().file.string();
   std::vector<unsigned char> bytes(kBuiltInDictionaryLength + 1);
   for (auto _ : state) {
@@ -111,7 +176,7 @@ void LoadFromVerifiedFile_Baseline(benchmark::State& state) {
     benchmark::DoNotOptimize(digest);
   }
 }
-BENCHMARK(LoadFromVerifiedFile_Baseline);
+BENCHMARK(VerifiedFile_Baseline);
 
 // --- Lookups, on the loaded built-in tables ---
 
@@ -303,38 +368,51 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 struct Target {
   const char* subject;
+  const char* less;      // subtracted from the subject's time; null for none
   const char* baseline;
   double limit;  // 0: reported, no target
 };
 
+constexpr const char* kWithoutQuery = "LoadAndUnloadWithConversion";
+
 const Target kTargets[] = {
-    {"LoadFromBuiltInText", "LoadFromBuiltInText_Baseline", 3},
-    {"LoadFromVerifiedFile", "LoadFromVerifiedFile_Baseline", 5},
-    {"Label/LastRowOfG00", "Label_Baseline/LastRowOfG00", 1.5},
-    {"Label/MissInG00", "Label_Baseline/MissInG00", 1.5},
-    {"Label/WildcardRowOfG102", "Label_Baseline/WildcardRowOfG102", 1.5},
+    {"ColdFirstQueryFromFile", kWithoutQuery, "VerifiedFile_Baseline", 5},
+    {"ColdFirstQueryFromBuiltInText", kWithoutQuery, "BuiltInText_Baseline", 0},
+    {"InProcessFirstQueryFromFile", nullptr, "VerifiedFile_Baseline", 0},
+    {"InProcessFirstQueryFromBuiltInText", nullptr, "BuiltInText_Baseline", 3},
+    {"Label/LastRowOfG00", nullptr, "Label_Baseline/LastRowOfG00", 1.5},
+    {"Label/MissInG00", nullptr, "Label_Baseline/MissInG00", 1.5},
+    {"Label/WildcardRowOfG102", nullptr, "Label_Baseline/WildcardRowOfG102", 1.5},
     // What the table's search by name adds, which the first three leave out.
-    {"Label/LastRowOfG00", "Label_BaselineWithTableSearch/LastRowOfG00", 0},
-    {"Label/MissInG00", "Label_BaselineWithTableSearch/MissInG00", 0},
-    {"Label/WildcardRowOfG102", "Label_BaselineWithTableSearch/WildcardRowOfG102", 0},
-    {"Conversion", "Conversion_Baseline", 1.2},
+    {"Label/LastRowOfG00", nullptr, "Label_BaselineWithTableSearch/LastRowOfG00", 0},
+    {"Label/MissInG00", nullptr, "Label_BaselineWithTableSearch/MissInG00", 0},
+    {"Label/WildcardRowOfG102", nullptr, "Label_BaselineWithTableSearch/WildcardRowOfG102", 0},
+    {"Conversion", nullptr, "Conversion_Baseline", 1.2},
 };
 
 // Prints each ratio; false when a target is missed.
 bool PrintRatios(const std::map<std::string, double>& seconds) {
   bool met = true;
-  std::printf("\n%-26s %-44s %9s %9s %8s %7s\n", "benchmark", "baseline", "ns", "base ns", "ratio", "target");
+  std::printf("\n%-46s %-44s %9s %9s %8s %7s\n", "benchmark", "baseline", "ns", "base ns", "ratio", "target");
   for (const Target& target : kTargets) {
     auto subject = seconds.find(target.subject);
     auto baseline = seconds.find(target.baseline);
     if (subject == seconds.end() || baseline == seconds.end()) continue;
-    double ratio = subject->second / baseline->second;
+    double time = subject->second;
+    std::string name = target.subject;
+    if (target.less != nullptr) {
+      auto less = seconds.find(target.less);
+      if (less == seconds.end()) continue;
+      time -= less->second;
+      name += " - load/unload";
+    }
+    double ratio = time / baseline->second;
     bool ok = target.limit == 0 || ratio <= target.limit;
     met = met && ok;
     char limit[16] = "-";
     if (target.limit != 0) std::snprintf(limit, sizeof limit, "%gx", target.limit);
-    std::printf("%-26s %-44s %9.0f %9.0f %7.2fx %7s%s\n", target.subject, target.baseline,
-                subject->second * 1e9, baseline->second * 1e9, ratio, limit, ok ? "" : "  MISSED");
+    std::printf("%-46s %-44s %9.0f %9.0f %7.2fx %7s%s\n", name.c_str(), target.baseline, time * 1e9,
+                baseline->second * 1e9, ratio, limit, ok ? "" : "  MISSED");
   }
   return met;
 }

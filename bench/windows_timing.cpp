@@ -1,18 +1,23 @@
 // The Windows figures, run under Wine (or on Windows) by hand, never as a
-// test: the DLL's first query from a verified file, beside the floor of the
-// same work, fopen, fread and fclose of the file and the library's own SHA-1
-// compression over its bytes (no fast SHA-1 library is at hand there).
+// test: what a client pays for the DLL's first query from a verified file,
+// beside the floor of the same work, fopen, fread and fclose of the file and
+// the system's own SHA-1 (BCrypt) of its bytes.
 //
 // A first query happens once per loaded DLL, so each round loads kortab.dll
-// afresh, queries and frees it; rounds that load and free it without a query
-// say what the loading itself costs, and the difference is the query's. The
-// file is the built-in text written out unchanged, in a temporary folder
-// that WINDIR names: the library's last resort, used while the coffre folder
-// of the common application-data folder does not exist.
+// afresh, makes its first query and frees it; the same round with the
+// conversion in place of the query (which touches no dictionary) says what
+// loading and freeing the DLL costs, and the difference is the cold first
+// query. Both are measured twice: with Shell32.dll not loaded in the process,
+// so that each search of the file loads it and frees it again, and with the
+// program holding it, as a client with a user interface does. The file is the
+// built-in text written out unchanged, in a temporary folder that WINDIR
+// names: the library's last resort, used while the coffre folder of the
+// common application-data folder does not exist.
 //
 //   kortab_bench_windows [ROUNDS]     (default 200; medians are printed)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <bcrypt.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -23,12 +28,12 @@
 #include <vector>
 
 #include "dictionary/builtin_dictionary.h"
-#include "integrity/sha1_transform.h"
 #include "kortab.h"
 
 namespace {
 
-using VersionTables = uint16_t(KORTAB_CALL*)(uint16_t*, char*, char*, uint16_t*);
+using VersionTables = decltype(&KORTAB_VersionTables);
+using Conversion = decltype(&KORTAB_ISO8859EnEditable);
 
 double Now() {
   static const double frequency = [] {
@@ -46,8 +51,9 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// One round: load the DLL, make its first query if asked, free it. The
-// seconds it took, or a negative value when the query did not load the file.
+// One round: load the DLL, make its first query (or only the conversion),
+// free it. The seconds it took, or a negative value when the query did not
+// load the file.
 double Round(bool query) {
   double start = Now();
   HMODULE dll = LoadLibraryA("kortab.dll");
@@ -60,63 +66,56 @@ double Round(bool query) {
     char version[KORTAB_TEXT_SIZE], checksum[KORTAB_TEXT_SIZE];
     ok = version_tables != nullptr && version_tables(&status, version, checksum, &tables) == TAB_OK &&
          status == TAB_OK;
+  } else {
+    auto conversion = reinterpret_cast<Conversion>(
+        reinterpret_cast<void*>(GetProcAddress(dll, "KORTAB_ISO8859EnEditable")));
+    char converted[4];
+    ok = conversion != nullptr && conversion("abc", 3, converted) == TAB_OK;
   }
   FreeLibrary(dll);
   double seconds = Now() - start;
   return ok ? seconds : -1;
 }
 
-// The SHA-1 of `size` bytes with the library's compression function and the
-// textbook padding.
-void Sha1OfBytes(const unsigned char* bytes, std::size_t size, uint32_t state[5]) {
-  const uint32_t initial[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
-  std::memcpy(state, initial, sizeof initial);
-  auto words_of = [](const unsigned char* block, uint32_t words[16]) {
-    for (int k = 0; k < 16; ++k) {
-      words[k] = uint32_t{block[4 * k]} << 24 | uint32_t{block[4 * k + 1]} << 16 |
-                 uint32_t{block[4 * k + 2]} << 8 | block[4 * k + 3];
-    }
-  };
-  uint32_t words[16];
-  std::size_t whole = size - size % 64;
-  for (std::size_t at = 0; at < whole; at += 64) {
-    words_of(bytes + at, words);
-    kortab::Sha1Compress(state, words);
-  }
-  unsigned char tail[128] = {};
-  std::size_t rest = size - whole;
-  std::memcpy(tail, bytes + whole, rest);
-  tail[rest] = 0x80;
-  std::size_t tail_size = rest < 56 ? 64 : 128;
-  const uint64_t bits = uint64_t{size} * 8;
-  for (int i = 0; i < 8; ++i) tail[tail_size - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
-  for (std::size_t at = 0; at < tail_size; at += 64) {
-    words_of(tail + at, words);
-    kortab::Sha1Compress(state, words);
-  }
-}
-
-// What the folder search pays at each opening of the file, the loader's and
-// the verification's: the shell library loaded for its folder service, and freed.
-double ShellRound() {
-  double start = Now();
-  HMODULE shell = LoadLibraryExA("Shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (shell != nullptr) FreeLibrary(shell);
-  return Now() - start;
-}
-
-double FloorRound(const std::string& path, std::vector<unsigned char>* bytes) {
+// The floor: the file read once with the C runtime and digested with the
+// system's SHA-1, whose provider is opened once beforehand, as any program
+// that hashes keeps it.
+double FloorRound(const std::string& path, BCRYPT_ALG_HANDLE sha1, std::vector<unsigned char>* bytes) {
   double start = Now();
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return -1;
   std::size_t size = std::fread(bytes->data(), 1, bytes->size(), file);
   std::fclose(file);
-  uint32_t state[5];
-  Sha1OfBytes(bytes->data(), size, state);
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  unsigned char digest[20];
+  bool ok = BCryptCreateHash(sha1, &hash, nullptr, 0, nullptr, 0, 0) >= 0 &&
+            BCryptHashData(hash, bytes->data(), static_cast<ULONG>(size), 0) >= 0 &&
+            BCryptFinishHash(hash, digest, sizeof digest, 0) >= 0;
+  if (hash != nullptr) BCryptDestroyHash(hash);
   double seconds = Now() - start;
-  volatile uint32_t keep = state[0];
+  volatile unsigned char keep = digest[0];
   (void)keep;
-  return seconds;
+  return ok ? seconds : -1;
+}
+
+struct Figures {
+  double with_query;
+  double with_conversion;
+  double query() const { return with_query - with_conversion; }
+};
+
+// `rounds` of each kind, alternating, and their medians in microseconds; a
+// negative first query when a round failed.
+Figures Measure(int rounds) {
+  std::vector<double> with_query, with_conversion;
+  for (int r = 0; r < rounds; ++r) {
+    with_query.push_back(Round(true));
+    with_conversion.push_back(Round(false));
+  }
+  for (std::size_t r = 0; r < with_query.size(); ++r) {
+    if (with_query[r] < 0 || with_conversion[r] < 0) return Figures{-1, 0};
+  }
+  return Figures{Median(with_query) * 1e6, Median(with_conversion) * 1e6};
 }
 
 }  // namespace
@@ -135,39 +134,42 @@ int main(int argc, char** argv) {
   // The DLL's runtime is this program's msvcrt, whose environment _putenv changes.
   _putenv(("WINDIR=" + folder).c_str());
 
-  std::vector<double> with_query, without_query, shell, floor;
-  std::vector<unsigned char> bytes(kortab::kBuiltInDictionaryLength + 1);
-  for (int r = 0; r < rounds; ++r) {
-    with_query.push_back(Round(true));
-    without_query.push_back(Round(false));
-    floor.push_back(FloorRound(path, &bytes));
-    shell.push_back(ShellRound());
+  BCRYPT_ALG_HANDLE sha1 = nullptr;
+  if (BCryptOpenAlgorithmProvider(&sha1, BCRYPT_SHA1_ALGORITHM, nullptr, 0) < 0) {
+    std::fprintf(stderr, "kortab_bench_windows: no SHA-1 provider\n");
+    return 2;
   }
+  std::vector<double> floor;
+  std::vector<unsigned char> bytes(kortab::kBuiltInDictionaryLength + 1);
+  for (int r = 0; r < rounds; ++r) floor.push_back(FloorRound(path, sha1, &bytes));
+  BCryptCloseAlgorithmProvider(sha1, 0);
+
+  const Figures alone = Measure(rounds);
+  HMODULE shell = LoadLibraryExA("Shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  const Figures with_shell = Measure(rounds);
+  if (shell != nullptr) FreeLibrary(shell);
+
   DeleteFileA(path.c_str());
   RemoveDirectoryA(folder.c_str());
-  for (double seconds : with_query) {
-    if (seconds < 0) {
-      std::fprintf(stderr, "kortab_bench_windows: kortab.dll did not load the verified file (is a "
-                           "coffre folder present in the common application-data folder?)\n");
-      return 1;
-    }
+  if (alone.with_query < 0 || with_shell.with_query < 0 || *std::min_element(floor.begin(), floor.end()) < 0) {
+    std::fprintf(stderr, "kortab_bench_windows: kortab.dll did not load the verified file (is a "
+                         "coffre folder present in the common application-data folder?)\n");
+    return 1;
   }
 
-  const double loaded = Median(with_query) * 1e6;
-  const double bare = Median(without_query) * 1e6;
-  const double query = loaded - bare;
   const double base = Median(floor) * 1e6;
-#if KORTAB_SHA_EXTENSIONS
-  const char* form = kortab::Sha1ShaExtensionsAvailable() ? "SHA extensions" : "portable";
-#else
-  const char* form = "portable";
-#endif
-  std::printf("medians of %d rounds, in microseconds (SHA-1: the %s form)\n", rounds, form);
-  std::printf("%-58s %9.1f\n", "load kortab.dll, first query from a verified file, free", loaded);
-  std::printf("%-58s %9.1f\n", "load kortab.dll and free it, no query", bare);
-  std::printf("%-58s %9.1f\n", "the first query", query);
-  std::printf("%-58s %9.1f\n", "  of which, twice: load and free Shell32.dll", Median(shell) * 1e6);
-  std::printf("%-58s %9.1f\n", "floor: fopen, fread, fclose and the library's SHA-1", base);
-  std::printf("%-58s %8.2fx\n", "first query / floor", query / base);
+  std::printf("medians of %d rounds, in microseconds\n", rounds);
+  std::printf("%-62s %9.1f\n", "floor: fopen, fread, fclose and BCrypt's SHA-1", base);
+  const struct {
+    const char* name;
+    const Figures* figures;
+  } kinds[] = {{"Shell32.dll not loaded by the program", &alone}, {"Shell32.dll held by the program", &with_shell}};
+  for (const auto& kind : kinds) {
+    std::printf("%s\n", kind.name);
+    std::printf("  %-60s %9.1f\n", "load kortab.dll, first query from a verified file, free", kind.figures->with_query);
+    std::printf("  %-60s %9.1f\n", "load kortab.dll, conversion only, free", kind.figures->with_conversion);
+    std::printf("  %-60s %9.1f\n", "cold first query", kind.figures->query());
+    std::printf("  %-60s %8.2fx\n", "cold first query / floor", kind.figures->query() / base);
+  }
   return 0;
 }

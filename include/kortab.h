@@ -5,8 +5,10 @@
  * labels that go with them. Five functions read it. None needs to be called before
  * another; there is no initialisation or shutdown call. The first table query loads
  * the dictionary file "DICO-FR.KOR" (or, when that file is missing or bad, the copy
- * built into the library) and the tables then stay in memory for the life of the
- * process.
+ * built into the library) and the tables then stay in memory as long as the library
+ * stays loaded. Freeing the library (FreeLibrary, dlclose) returns all of their
+ * memory, so a program may load and free it as often as it likes; the next load
+ * reads the file afresh.
  *
  * Texts are 8-bit Windows-1252 strings, NUL-terminated, compared byte for byte with
  * case. Text inputs must be writable: a query overwrites their trailing spaces with
@@ -29,7 +31,9 @@
  *                   search.
  *
  * Do not call these functions from your own DllMain: the first query reads a file
- * and takes a lock.
+ * and takes a lock. Do not free the library while another thread may still be inside
+ * one of them: as with any library, that thread would then run in unmapped code and
+ * read freed memory.
  */
 #ifndef KORTAB_H
 #define KORTAB_H

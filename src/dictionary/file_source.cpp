@@ -142,10 +142,11 @@ uint16_t ReadFileChar(platform::Stream* stream, unsigned char* character) {
   return platform::StreamAtEnd(stream) ? TAB_END_OF_DATA : TAB_ERR_READ;
 }
 
-uint16_t ReadFileLine(platform::Stream* stream, unsigned char* buffer, uint16_t capacity, uint16_t* count) {
-  std::size_t read = platform::ReadStreamBytesTo(stream, buffer, capacity, kLineFeed);
+uint16_t ReadFileBlock(platform::Stream* stream, unsigned char* buffer, uint16_t* count) {
+  const std::size_t wanted = *count;
+  const std::size_t read = platform::ReadStreamBytes(stream, buffer, wanted);
   *count = static_cast<uint16_t>(read);
-  if (read == capacity || (read > 0 && buffer[read - 1] == kLineFeed)) return TAB_OK;
+  if (read == wanted) return TAB_OK;
   return platform::StreamAtEnd(stream) ? TAB_END_OF_DATA : TAB_ERR_READ;
 }
 

@@ -50,11 +50,11 @@ uint16_t CloseDictionaryFile(platform::Stream* stream);
 // The file side of the loader's character source.
 uint16_t OpenFileSource(platform::Stream** stream);        // TAB_OK or TAB_ERR_FILE_OPEN
 uint16_t ReadFileChar(platform::Stream* stream, unsigned char* character);
-// The next bytes of the file up to and with a line feed, `capacity` at most,
-// read as ReadFileChar reads them one by one: TAB_OK when they end with the
-// line feed or fill the buffer (*count says how many), otherwise what the
-// next ReadFileChar would have given, TAB_END_OF_DATA or TAB_ERR_READ.
-uint16_t ReadFileLine(platform::Stream* stream, unsigned char* buffer, uint16_t capacity, uint16_t* count);
+// The next bytes of the file, `*count` at most, read as ReadFileChar reads
+// them one by one; `*count` becomes the number read. TAB_OK when they are all
+// there; otherwise what the ReadFileChar after the last of them would have
+// given, TAB_END_OF_DATA or TAB_ERR_READ, the bytes before it read all the same.
+uint16_t ReadFileBlock(platform::Stream* stream, unsigned char* buffer, uint16_t* count);
 uint16_t CloseFileSource(platform::Stream* stream);        // TAB_OK for no stream
 
 }  // namespace kortab

@@ -41,7 +41,7 @@ struct LineState {
   bool nul_kept = false;                    // a NUL byte of the line is in the record
 };
 
-inline void TakeTab(LineState* line) {
+__attribute__((always_inline)) inline void TakeTab(LineState* line) {
   if (line->tabs != kDeclaredLengthField) {
     line->record[line->written++] = '\0';
     if (line->tabs < kDeclaredLengthField) line->field_start[line->tabs + 1] = line->written;
@@ -50,7 +50,7 @@ inline void TakeTab(LineState* line) {
 }
 
 // The line feed of a line of `characters_read` characters.
-inline uint16_t EndLine(LineState* line, uint16_t characters_read, uint16_t* length,
+__attribute__((always_inline)) inline uint16_t EndLine(LineState* line, uint16_t characters_read, uint16_t* length,
                         uint32_t* digest_byte_count) {
   line->record[line->written++] = '\0';
   // A line without a tab has no code, so it is counted like any other row.
@@ -99,12 +99,18 @@ inline bool TakeSpecial(unsigned char character, LineState* line, uint16_t* kept
 // processor has SSE2, sixteen bytes are looked at a time: the tabs, line
 // ends and NULs among them are found at once, and each run of ordinary
 // characters between them is stored in one go.
-const unsigned char* ScanLine(const unsigned char* start, const unsigned char* stop,
+// Inlined into both sides, so that the line's state stays in registers from
+// the line's start to its end: handed through memory, it would be stored a
+// field at a time and loaded again whole, which the processor cannot forward
+// from the stores and makes wait for them, at every line.
+__attribute__((always_inline)) inline const unsigned char* ScanLine(const unsigned char* start, const unsigned char* stop,
                               const unsigned char* readable, LineState* line) {
-  // Worked on here, where the record's stores cannot touch it, and handed
-  // back at the end.
-  LineState state = *line;
-  uint16_t kept = 1;
+  // Worked on in place: with ScanLine inlined the state is the caller's own
+  // local, which the record's stores cannot touch, and a copy in and out
+  // would be loaded whole right after stores of its fields one by one.
+  LineState& state = *line;
+  // A line that goes on from an earlier call may be inside its declared length.
+  uint16_t kept = state.tabs != kDeclaredLengthField;
   const unsigned char* at = start;
   const unsigned char* after = nullptr;  // past the line feed, once found
 #if defined(__SSE2__)
@@ -159,7 +165,6 @@ const unsigned char* ScanLine(const unsigned char* start, const unsigned char* s
   while (after == nullptr && at < stop) {
     if (!TakeSpecial(*at++, &state, &kept)) after = at;
   }
-  *line = state;
   return after;
 }
 
@@ -168,19 +173,36 @@ const unsigned char* ScanLine(const unsigned char* start, const unsigned char* s
 // line too long; the end of data or a read error before the line feed drops
 // the line.
 
-// The file's side: the line's bytes come from the stream in one request,
-// each read as ReadFileChar would, up to the line feed or the 522nd.
-uint16_t ReadFileSideLine(platform::Stream* stream, char* record, uint16_t* length,
+// The file's side: the line's bytes are looked at where the block holds
+// them, and the block is filled again from the stream as the line goes on.
+// What the stream said after a block's last byte (the end, or a read error)
+// is the outcome of the request for the byte after it.
+uint16_t ReadFileSideLine(CharSource* source, char* record, uint16_t* length,
                           uint32_t* digest_byte_count, FieldStarts* fields) {
-  unsigned char bytes[kMaxLineLength + 1 + 32];  // readable 32 bytes past the last
-  uint16_t count = 0;
-  uint16_t result = ReadFileLine(stream, bytes, kMaxLineLength + 1, &count);
-  if (result != TAB_OK) return result;
+  FileBlock* const block = source->block;
   LineState line{record, fields};
-  const unsigned char* after =
-      ScanLine(bytes, bytes + (count < kMaxLineLength ? count : kMaxLineLength), bytes + sizeof bytes, &line);
-  if (after == nullptr) return TAB_ERR_LINE_TOO_LONG;
-  return EndLine(&line, static_cast<uint16_t>(after - bytes), length, digest_byte_count);
+  uint16_t looked_at = 0;  // characters of this line
+  for (;;) {
+    if (block->position == block->filled) {
+      if (block->result != TAB_OK) return block->result;
+      uint16_t count = kFileBlockSize;
+      block->result = ReadFileBlock(source->stream, block->bytes, &count);
+      block->filled = count;
+      block->position = 0;
+      if (count == 0) return block->result;
+    }
+    // 521 characters have come without a line feed: one more makes the line too long.
+    if (looked_at == kMaxLineLength) return TAB_ERR_LINE_TOO_LONG;
+    const unsigned char* const start = block->bytes + block->position;
+    const uint16_t available = static_cast<uint16_t>(block->filled - block->position);
+    const uint16_t room = static_cast<uint16_t>(kMaxLineLength - looked_at);
+    const unsigned char* const stop = start + (available < room ? available : room);
+    const unsigned char* after = ScanLine(start, stop, block->bytes + block->filled + kFileBlockSlack, &line);
+    const unsigned char* const end = after != nullptr ? after : stop;
+    looked_at = static_cast<uint16_t>(looked_at + (end - start));
+    block->position = static_cast<uint16_t>(end - block->bytes);
+    if (after != nullptr) return EndLine(&line, looked_at, length, digest_byte_count);
+  }
 }
 
 // The side of a text in memory.
@@ -208,7 +230,7 @@ uint16_t ReadTextLine(CharSource* source, char* record, uint16_t* length,
 uint16_t ReadDictionaryLine(CharSource* source, char* record, uint16_t* length,
                             uint32_t* digest_byte_count, FieldStarts* fields) {
   if (source->selection == SourceSelection::kFileSource) {
-    return ReadFileSideLine(source->stream, record, length, digest_byte_count, fields);
+    return ReadFileSideLine(source, record, length, digest_byte_count, fields);
   }
   return ReadTextLine(source, record, length, digest_byte_count, fields);
 }

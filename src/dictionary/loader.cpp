@@ -75,7 +75,8 @@ uint16_t ReadDictionaryFile(DictionaryStore* store, const char* path, FileReadin
   if (StartStore(store) != TAB_OK) {
     EndReading(&reading->first, TAB_ERR_MEMORY);
   } else {
-    CharSource source = FileCharSource(stream);
+    FileBlock block;
+    CharSource source = FileCharSource(stream, &block);
     if (ReadSourceIntoStore(store, &source, &reading->first) == TAB_END_OF_DATA) {
       // Past the limit, the count where it was passed: the count of the whole
       // file could wrap its 32 bits on a file of gigabytes.
@@ -112,6 +113,9 @@ uint16_t EndLoad(LoadState state, uint16_t result) {
 
 uint16_t LoadDictionary() {
   g_load_state.store(kLoading, std::memory_order_relaxed);
+  // From the first load on there is memory to return at an unload, and an
+  // exit of the process must be told from it.
+  platform::WatchForProcessEnd();
   g_source_status.store(TAB_OK, std::memory_order_relaxed);
 
   FileReading reading;
@@ -127,6 +131,12 @@ uint16_t LoadDictionary() {
   // A built-in text that failed otherwise than for memory leaves an empty
   // store, loaded all the same: every query then finds no table.
   return EndLoad(result == TAB_ERR_MEMORY ? kNotLoaded : kLoaded, result);
+}
+
+void ReleaseDictionary() {
+  ResetStore(&g_store);
+  g_load_state.store(kNotLoaded, std::memory_order_relaxed);
+  g_source_status.store(TAB_OK, std::memory_order_relaxed);
 }
 
 uint16_t EnsureLoaded() {

@@ -23,6 +23,13 @@ extern std::atomic<uint16_t> g_source_status;
 // is then empty).
 uint16_t EnsureLoaded();
 
+// Returns everything that loads have taken and leaves the library as before
+// its first query, for an unload of the library (DllMain on a FreeLibrary,
+// a destructor on dlclose). It takes no lock and waits for nothing: no other
+// thread may be inside the library then, and one that is, is the client's
+// fault, as with any library.
+void ReleaseDictionary();
+
 // The source status of the loaded store; valid after EnsureLoaded gave TAB_OK.
 uint16_t SourceStatus();
 

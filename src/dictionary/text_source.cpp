@@ -1,11 +1,15 @@
 #include "dictionary/text_source.h"
 
 #include "dictionary/builtin_dictionary.h"
+#include "kortab.h"
 
 namespace kortab {
 
-CharSource FileCharSource(platform::Stream* stream) {
-  return CharSource{SourceSelection::kFileSource, stream, nullptr, 0, 0};
+CharSource FileCharSource(platform::Stream* stream, FileBlock* block) {
+  block->filled = 0;
+  block->position = 0;
+  block->result = TAB_OK;
+  return CharSource{SourceSelection::kFileSource, stream, nullptr, 0, 0, block};
 }
 
 CharSource TextCharSource(const void* text, std::size_t length) {

@@ -12,16 +12,34 @@ namespace kortab {
 
 enum class SourceSelection : uint16_t { kFileSource, kTextInMemory };
 
+// The file side takes its stream a block at a time, into a block that its
+// caller provides; the line reader looks at each byte once, in the block, on
+// its way into the record.
+constexpr uint16_t kFileBlockSize = 4096;
+// Room after a block's last byte for the line reader's 16-byte loads.
+constexpr uint16_t kFileBlockSlack = 32;
+
+// The bytes read and not yet looked at are bytes[position] to bytes[filled - 1];
+// result is what the stream said after the last of them (TAB_OK while it may
+// have more).
+struct FileBlock {
+  uint16_t filled;
+  uint16_t position;
+  uint16_t result;
+  unsigned char bytes[kFileBlockSize + kFileBlockSlack];
+};
+
 struct CharSource {
   SourceSelection selection;
   platform::Stream* stream;       // the open file, on the file side
   const unsigned char* text;      // the text, in memory
   std::size_t text_length;
   std::size_t position;           // index of the text's next byte
+  FileBlock* block = nullptr;     // the file side's
 };
 
-// A source on an open stream.
-CharSource FileCharSource(platform::Stream* stream);
+// A source on an open stream, read through `block`, which must outlive it.
+CharSource FileCharSource(platform::Stream* stream, FileBlock* block);
 
 // A source on `length` bytes in memory, at the first. A text in memory is
 // never verified, whatever it holds.

@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+#include "platform/platform.h"
+
 #if KORTAB_SHA_EXTENSIONS
 #include <cpuid.h>
 #include <immintrin.h>
@@ -93,14 +95,21 @@ namespace {
 // relaxed store is enough when two threads race to the first digest.
 std::atomic<int> g_sha_extensions{0};
 
+// The system's record when it keeps one; otherwise two leaves, each asked
+// once: leaf 0 for the highest leaf there is, since a processor that lacks
+// leaf 7 answers it with another leaf's bits, and leaf 7 for the SHA
+// extensions. The form below needs nothing else (SSE2 is part of x86-64), so
+// leaf 1 is not asked. Each cpuid costs microseconds in a virtual machine,
+// where it traps, and a library loaded afresh asks again.
 bool AskProcessor() {
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
-  const bool ssse3 = (ecx & bit_SSSE3) != 0;
-  const bool sse41 = (ecx & bit_SSE4_1) != 0;
-  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
-  const bool sha = (ebx & (1u << 29)) != 0;
-  return ssse3 && sse41 && sha;
+  const platform::ProcessorAnswer known = platform::KnownShaExtensions();
+  if (known != platform::ProcessorAnswer::kUnknown) return known == platform::ProcessorAnswer::kPresent;
+  unsigned highest = 0, ebx = 0, ecx = 0, edx = 0;
+  __cpuid(0, highest, ebx, ecx, edx);
+  if (highest < 7) return false;
+  unsigned eax = 0;
+  __cpuid_count(7, 0, eax, ebx, ecx, edx);
+  return (ebx & bit_SHA) != 0;
 }
 
 }  // namespace
@@ -135,7 +144,7 @@ bool Sha1ShaExtensionsAvailable() {
     if ((g) >= 2 && (g) <= 17) m[((g) + 2) % 4] = _mm_xor_si128(m[((g) + 2) % 4], m[(g) % 4]); \
   } while (0)
 
-__attribute__((target("sha,sse4.1,ssse3")))
+__attribute__((target("sha")))
 void Sha1CompressShaExtensions(uint32_t state[5], const uint32_t words[16]) {
   constexpr int kReverse = 0x1B;  // lanes 3 2 1 0 become 0 1 2 3
   __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), kReverse);
@@ -171,7 +180,7 @@ void Sha1CompressShaExtensions(uint32_t state[5], const uint32_t words[16]) {
   e[0] = _mm_sha1nexte_epu32(e[0], e_before);
   abcd = _mm_add_epi32(abcd, abcd_before);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_shuffle_epi32(abcd, kReverse));
-  state[4] = static_cast<uint32_t>(_mm_extract_epi32(e[0], 3));
+  state[4] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(e[0], 12)));
 }
 
 #undef KORTAB_SHA1_GROUP

@@ -17,8 +17,8 @@ void Sha1CompressPortable(uint32_t state[5], const uint32_t words[16]);
 
 #if defined(__x86_64__)
 #define KORTAB_SHA_EXTENSIONS 1
-// Whether the processor has the SHA extensions and the SSSE3 and SSE4.1
-// instructions that go with them.
+// Whether the processor has the SHA extensions (SSE2, which they build on,
+// is part of x86-64).
 bool Sha1ShaExtensionsAvailable();
 // The form with the SHA extensions; only where Sha1ShaExtensionsAvailable().
 void Sha1CompressShaExtensions(uint32_t state[5], const uint32_t words[16]);

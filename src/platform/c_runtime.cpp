@@ -1,44 +1,66 @@
 // The parts of the platform that the C runtime gives alike on every system:
-// buffered streams once opened, and the heap.
+// buffered streams once opened.
+#include "platform/c_runtime.h"
+
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/platform.h"
-
 namespace kortab::platform {
 
+// The stream's record: the C runtime's stream and, right after the record,
+// the buffer that the stream was given, if any; both go at the close.
+struct Stream {
+  std::FILE* file;
+};
+
 namespace {
-std::FILE* File(Stream* stream) { return reinterpret_cast<std::FILE*>(stream); }
+
+std::FILE* File(Stream* stream) { return stream->file; }
+
+constexpr std::size_t kSmallestBuffer = 4096;
+constexpr std::size_t kLargestBuffer = 64 * 1024;
+
 }  // namespace
 
-// The loader reads its stream a byte at a time, and only the thread that
-// opened it, holding the load lock, ever touches it: the forms that skip the
-// stream's own lock at every byte are used (msvcrt's _fgetc_nolock, which
-// MinGW-w64 spells out over the stream's buffer, and POSIX getc_unlocked).
-#if defined(_WIN32)
-#define KORTAB_GET_BYTE(file) _fgetc_nolock(file)
-#else
-#define KORTAB_GET_BYTE(file) getc_unlocked(file)
-#endif
-
-int ReadStreamByte(Stream* stream) { return KORTAB_GET_BYTE(File(stream)); }
-
-// The buffer never overlaps the stream's own record, which lets the compiler
-// keep the stream's buffer position in a register between bytes.
-std::size_t ReadStreamBytesTo(Stream* stream, unsigned char* __restrict buffer, std::size_t count,
-                              unsigned char stop) {
-  std::FILE* file = File(stream);
-  std::size_t read = 0;
-  while (read < count) {
-    int value = KORTAB_GET_BYTE(file);
-    if (value < 0) break;
-    buffer[read++] = static_cast<unsigned char>(value);
-    if (value == stop) break;
+Stream* AdoptStream(std::FILE* file, std::size_t size) {
+  std::size_t buffer_size = 0;
+  if (size != 0) buffer_size = size < kSmallestBuffer ? kSmallestBuffer : size > kLargestBuffer ? kLargestBuffer : size;
+  auto* stream = static_cast<Stream*>(std::malloc(sizeof(Stream) + buffer_size));
+  if (stream == nullptr && buffer_size != 0) {
+    // Without the buffer, the C runtime's own.
+    buffer_size = 0;
+    stream = static_cast<Stream*>(std::malloc(sizeof(Stream)));
   }
-  return read;
+  if (stream == nullptr) {
+    std::fclose(file);
+    return nullptr;
+  }
+  stream->file = file;
+  if (buffer_size != 0) {
+    // Refused only for a bad mode or size, which these are not; the stream
+    // keeps the C runtime's buffer then.
+    std::setvbuf(file, reinterpret_cast<char*>(stream + 1), _IOFBF, buffer_size);
+  }
+  return stream;
 }
 
-#undef KORTAB_GET_BYTE
+int ReadStreamByte(Stream* stream) {
+  // Only the thread that opened a stream, holding the load lock, ever reads
+  // it: the forms that skip the stream's own lock at every byte are used.
+#if defined(_WIN32)
+  return _fgetc_nolock(File(stream));
+#else
+  return getc_unlocked(File(stream));
+#endif
+}
+
+std::size_t ReadStreamBytes(Stream* stream, void* buffer, std::size_t count) {
+#if defined(_WIN32)
+  return std::fread(buffer, 1, count, File(stream));
+#else
+  return fread_unlocked(buffer, 1, count, File(stream));
+#endif
+}
 
 #if defined(_WIN32)
 
@@ -53,10 +75,10 @@ std::size_t ReadStreamBlock(Stream* stream, void* buffer, std::size_t count) {
 
 bool StreamHasError(Stream* stream) { return std::ferror(File(stream)) != 0; }
 
-int CloseStream(Stream* stream) { return std::fclose(File(stream)); }
-
-void* AllocateMemory(std::size_t size) { return std::malloc(size); }
-
-void ReleaseMemory(void* area) { std::free(area); }
+int CloseStream(Stream* stream) {
+  const int result = std::fclose(File(stream));
+  std::free(stream);
+  return result;
+}
 
 }  // namespace kortab::platform

@@ -47,18 +47,35 @@ Stream* OpenStream(const char* path, const char* mode);   // null when it cannot
 // page open; elsewhere OpenStream itself. The library's own search never uses it.
 Stream* OpenNamedStream(const char* utf8_path, const char* mode);
 int ReadStreamByte(Stream* stream);                       // 0..255, or negative at end or on error
-// Bytes one at a time, as ReadStreamByte reads them, into `buffer` until
-// `count` have come or the byte `stop` has (it is kept); the number read.
-// Fewer at the end of the stream or on an error, which the indicators tell.
-std::size_t ReadStreamBytesTo(Stream* stream, unsigned char* buffer, std::size_t count, unsigned char stop);
+// Up to `count` bytes into `buffer`, as ReadStreamByte would give them one by
+// one; the number read. Fewer only at the end of the stream or on an error,
+// which the indicators tell, and then after every byte that came before it.
+std::size_t ReadStreamBytes(Stream* stream, void* buffer, std::size_t count);
 bool StreamAtEnd(Stream* stream);                         // the end-of-file indicator
 std::size_t ReadStreamBlock(Stream* stream, void* buffer, std::size_t count);
 bool StreamHasError(Stream* stream);                      // the error indicator
 int CloseStream(Stream* stream);                          // 0 on success
 
-// The C runtime heap.
+// The heap. On Windows the system's process heap rather than the C runtime's:
+// an unload of the library returns its memory from DllMain, where only the
+// system's own heap functions may be called.
 void* AllocateMemory(std::size_t size);                   // null when none can be had
 void ReleaseMemory(void* area);
+
+// The end of the process, as an unload must tell it from an unload of the
+// library alone. WatchForProcessEnd is called at each load, under the load
+// lock; from then on ProcessEnding says whether the process has begun to
+// exit. Where the system says so itself (DllMain's reserved argument on
+// Windows), the watch does nothing and ProcessEnding is false.
+void WatchForProcessEnd();
+bool ProcessEnding();
+
+// What the system already knows of the processor's SHA extensions, so that a
+// library loaded afresh need not ask the processor again (each cpuid traps in
+// a virtual machine, at a cost of microseconds): kUnknown where the system
+// keeps no such record that a program can read, and the caller asks itself.
+enum class ProcessorAnswer { kUnknown, kAbsent, kPresent };
+ProcessorAnswer KnownShaExtensions();
 
 // One process-wide lock around the dictionary load; needs no constructor.
 void LockLoad();

@@ -163,16 +163,14 @@ elseif(NM)
   list(JOIN found ", " found_text)
   message(STATUS "dynamic symbols: ${found_text}")
 
-  # Loading the library runs none of its code: no static constructor, and no
-  # exit handler registered for a destructor. (The Windows DLL is built from
-  # the same sources.)
+  # Loading the library runs none of its code: no static constructor (which
+  # is also where a static object's destructor would be registered). The one
+  # exit handler is registered by the first load, not at load time, so that
+  # the destructor that returns the dictionary's memory at a dlclose can tell
+  # the process's exit from it. (The Windows DLL is built from the same sources.)
   execute_process(COMMAND "${NM}" "${LIBRARY}" OUTPUT_VARIABLE all_symbols RESULT_VARIABLE result)
-  execute_process(COMMAND "${NM}" -D --undefined-only "${LIBRARY}" OUTPUT_VARIABLE imported)
   if(result EQUAL 0 AND all_symbols MATCHES "_GLOBAL__sub_I_[A-Za-z0-9_]*")
     list(APPEND failures "a static constructor runs at load time: ${CMAKE_MATCH_0}")
-  endif()
-  if(imported MATCHES "(__cxa_atexit|[^_a-z]atexit)")
-    list(APPEND failures "an exit handler is registered (${CMAKE_MATCH_1})")
   endif()
 
 else()

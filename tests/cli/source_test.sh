@@ -168,6 +168,25 @@ run build --strict duplicate.txt -o target.kor
 expect_rc 1 "build --strict with a warning"
 expect_same target.kor builtin.kor "build --strict left its FILE"
 
+# seal refuses what sealing would hide, leaving the file as it was, and
+# seals it all the same with --force.
+: >empty.kor
+cp builtin.txt source.kor
+head -c 12000 builtin.kor >cut.kor
+for name in empty source cut; do
+  cp "$name.kor" "$name.orig"
+  run seal "$name.kor"
+  expect_rc 1 "seal $name"
+  expect_err "kortab: $name.kor: not sealed: " "seal $name"
+  expect_same "$name.kor" "$name.orig" "seal $name"
+  no_leftovers "seal $name"
+  run seal --force "$name.kor"
+  expect_rc 0 "seal --force $name"
+  expect_err "kortab: $name.kor: sealed with --force although " "seal --force $name"
+  run check "$name.kor"
+  expect_rc 0 "check $name sealed with --force"
+done
+
 # Files that the library accepts but that are not in the form build writes:
 # check --strict refuses each of them, or export then build gives it back.
 body() { head -c -69 builtin.kor; }

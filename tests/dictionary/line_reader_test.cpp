@@ -126,7 +126,8 @@ TEST(LineReader, LongLinesWithTheirFieldsAtTheEndStayWithinTheRecord) {
       fake::InstallDictionaryFile(line);
       platform::Stream* stream = nullptr;
       ASSERT_EQ(OpenFileSource(&stream), TAB_OK);
-      CharSource sources[] = {TextCharSource(line.data(), line.size()), FileCharSource(stream)};
+      FileBlock block;
+      CharSource sources[] = {TextCharSource(line.data(), line.size()), FileCharSource(stream, &block)};
       for (CharSource& source : sources) {
         std::string record(kLineRecordSize + 32, '\xA5');
         uint16_t length = 0;

@@ -256,7 +256,8 @@ TEST_F(LoaderTest, ANulByteInsideALineEndsAFieldOnBothSides) {
   fake::InstallDictionaryFile(text);
   platform::Stream* stream = nullptr;
   ASSERT_EQ(OpenFileSource(&stream), TAB_OK);
-  CharSource sources[] = {FileCharSource(stream), TextCharSource(text.data(), text.size())};
+  FileBlock block;
+  CharSource sources[] = {FileCharSource(stream, &block), TextCharSource(text.data(), text.size())};
   for (CharSource& source : sources) {
     DictionaryStore store{};
     ASSERT_EQ(StartStore(&store), TAB_OK);

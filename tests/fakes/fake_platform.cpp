@@ -267,26 +267,23 @@ int ReadStreamByte(Stream* stream) {
   return static_cast<unsigned char>(stream->bytes[stream->position++]);
 }
 
-// As ReadStreamByte would, one byte at a time, but in one copy: the scan stops
-// after `stop`, after `count` bytes, or at the scripted failing byte or the
-// end, the failing byte first when both are there.
-std::size_t ReadStreamBytesTo(Stream* stream, unsigned char* buffer, std::size_t count, unsigned char stop) {
+// As ReadStreamByte would, one byte at a time, but in one copy: the read
+// stops after `count` bytes, or at the scripted failing byte or the end, the
+// failing byte first when both are there.
+std::size_t ReadStreamBytes(Stream* stream, void* buffer, std::size_t count) {
   const std::size_t start = stream->position;
-  const std::size_t to_end = stream->bytes.size() - start;
+  const std::size_t to_end = stream->bytes.size() - std::min(start, stream->bytes.size());
   const std::size_t fail_at = fake::g_fail_byte_at.load(std::memory_order_relaxed);
   const std::size_t to_failure = fail_at >= start ? fail_at - start : fake::kNoByteFailure;
-  const std::size_t span = std::min({count, to_end, to_failure});
-  const char* from = stream->bytes.data() + start;
-  const void* found = std::memchr(from, stop, span);
-  const std::size_t read = found != nullptr ? static_cast<const char*>(found) - from + 1 : span;
-  if (found == nullptr && span < count) {
-    if (span == to_failure) {
+  const std::size_t read = std::min({count, to_end, to_failure});
+  if (read < count) {
+    if (read == to_failure) {
       stream->error = true;
     } else {
       stream->at_end = true;
     }
   }
-  std::memcpy(buffer, from, read);
+  std::memcpy(buffer, stream->bytes.data() + start, read);
   stream->position = start + read;
   return read;
 }
@@ -336,6 +333,14 @@ void ReleaseMemory(void* area) {
   --g_state.outstanding;
   std::free(area);
 }
+
+// The tests ask the processor themselves, as the library does where the
+// system keeps no record.
+ProcessorAnswer KnownShaExtensions() { return ProcessorAnswer::kUnknown; }
+
+void WatchForProcessEnd() {}
+
+bool ProcessEnding() { return false; }
 
 void LockLoad() { fake::g_load_lock.lock(); }
 

@@ -7,10 +7,24 @@
 #include <sys/stat.h>
 #include <sys/utsname.h>
 
+#if defined(__x86_64__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// The header is written in C: g++ takes its _Bool, clang++ needs it spelled.
+#if defined(__clang__)
+#define _Bool bool
+#endif
+#include <sys/platform/x86.h>
+#if defined(__clang__)
+#undef _Bool
+#endif
+#define KORTAB_GLIBC_PROCESSOR_RECORD 1
+#endif
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/c_runtime.h"
 #include "platform/platform.h"
 
 namespace kortab::platform {
@@ -20,6 +34,12 @@ namespace {
 constexpr char kCommonAppDataFolder[] = "/var/lib";
 
 pthread_mutex_t g_load_lock = PTHREAD_MUTEX_INITIALIZER;
+
+// Whether this image has its exit handler yet; written under the load lock.
+bool g_watching_process_end = false;
+std::atomic<bool> g_process_ending{false};
+
+void MarkProcessEnding() { g_process_ending.store(true, std::memory_order_relaxed); }
 
 // Copies `text` with slashes for backslashes; false when it does not fit.
 bool ToPosixPath(const char* text, char* out, std::size_t size) {
@@ -67,15 +87,43 @@ Stream* OpenStream(const char* path, const char* mode) {
   if (file == nullptr) return nullptr;
   // fopen opens a folder for reading here, where Windows refuses it: a folder
   // is no file that can be opened, not a file that fails to read.
+  // The one look at the file that an open takes: its length sizes the
+  // stream's buffer as well.
   struct stat status;
   if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
     std::fclose(file);
     return nullptr;
   }
-  return reinterpret_cast<Stream*>(file);
+  return AdoptStream(file, S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0);
 }
 
 Stream* OpenNamedStream(const char* utf8_path, const char* mode) { return OpenStream(utf8_path, mode); }
+
+void* AllocateMemory(std::size_t size) { return std::malloc(size); }
+
+void ReleaseMemory(void* area) { std::free(area); }
+
+// An ELF library's destructors run at its dlclose and again at the exit of
+// the process, where other threads may still be reading the dictionary. The
+// two are told apart by an exit handler: at exit, the handlers registered
+// with atexit run before any library's destructors; at dlclose, the handler
+// of this image runs only after its destructors (from the C runtime's own
+// finalizer, which comes last), so it cannot be mistaken for an exit there.
+void WatchForProcessEnd() {
+  if (!g_watching_process_end) g_watching_process_end = std::atexit(MarkProcessEnding) == 0;
+}
+
+bool ProcessEnding() { return g_process_ending.load(std::memory_order_relaxed); }
+
+// The C library asked the processor when the process started, and keeps the
+// answer where every library can read it.
+ProcessorAnswer KnownShaExtensions() {
+#if defined(KORTAB_GLIBC_PROCESSOR_RECORD)
+  return CPU_FEATURE_ACTIVE(SHA) ? ProcessorAnswer::kPresent : ProcessorAnswer::kAbsent;
+#else
+  return ProcessorAnswer::kUnknown;
+#endif
+}
 
 void LockLoad() { pthread_mutex_lock(&g_load_lock); }
 

@@ -4,10 +4,13 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <io.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/c_runtime.h"
 #include "platform/platform.h"
 
 namespace kortab::platform {
@@ -80,7 +83,11 @@ bool IsAbsoluteFolder(const char* text) {
 }
 
 Stream* OpenStream(const char* path, const char* mode) {
-  return reinterpret_cast<Stream*>(std::fopen(path, mode));
+  std::FILE* file = std::fopen(path, mode);
+  if (file == nullptr) return nullptr;
+  // The file's length sizes the stream's buffer; unknown, the C runtime's own.
+  const long long size = _filelengthi64(_fileno(file));
+  return AdoptStream(file, size > 0 ? static_cast<std::size_t>(size) : 0);
 }
 
 Stream* OpenNamedStream(const char* utf8_path, const char* mode) {
@@ -90,8 +97,25 @@ Stream* OpenNamedStream(const char* utf8_path, const char* mode) {
       MultiByteToWideChar(CP_UTF8, 0, mode, -1, wide_mode, 8) == 0) {
     return nullptr;
   }
-  return reinterpret_cast<Stream*>(_wfopen(wide_path, wide_mode));
+  std::FILE* file = _wfopen(wide_path, wide_mode);
+  return file != nullptr ? AdoptStream(file, 0) : nullptr;
 }
+
+// The process heap, through the system's own functions: the release at an
+// unload runs inside DllMain, where the C runtime's heap functions are among
+// what may not be called, and the system's are among what may. The process
+// heap's lock is never held by a thread that waits on the loader.
+void* AllocateMemory(std::size_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
+
+void ReleaseMemory(void* area) { HeapFree(GetProcessHeap(), 0, area); }
+
+// The system's processor features name no SHA extensions on x86.
+ProcessorAnswer KnownShaExtensions() { return ProcessorAnswer::kUnknown; }
+
+// DllMain's reserved argument tells an exit from a FreeLibrary.
+void WatchForProcessEnd() {}
+
+bool ProcessEnding() { return false; }
 
 void LockLoad() { AcquireSRWLockExclusive(&g_load_lock); }
 
