@@ -11,6 +11,8 @@
 //   the conversion of 32,767 bytes        vs memcpy
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,38 +77,18 @@ uint16_t ColdCycle() {
   return status;
 }
 
-void ColdFirstQueryFromFile(benchmark::State& state) {
-  UseWindowsFolder(BenchFolders().with_file);
-  for (auto _ : state) {
-    if (ColdCycle() != TAB_OK) state.SkipWithError("the file did not load with status 0");
-  }
+// The same cycle with the conversion in place of the query: what loading and
+// unloading the library costs. False when the library or the conversion failed.
+bool ConversionCycle() {
+  void* library = OpenShippedLibrary();
+  if (library == nullptr) return false;
+  auto conversion = reinterpret_cast<ConversionFunction>(dlsym(library, "KORTAB_ISO8859EnEditable"));
+  char converted[4];
+  const bool ok = conversion != nullptr && conversion("abc", 3, converted) == TAB_OK;
+  benchmark::DoNotOptimize(converted);
+  dlclose(library);
+  return ok;
 }
-BENCHMARK(ColdFirstQueryFromFile);
-
-void ColdFirstQueryFromBuiltInText(benchmark::State& state) {
-  UseWindowsFolder(BenchFolders().empty);
-  for (auto _ : state) {
-    if (ColdCycle() != TAB_ERR_FILE_OPEN) state.SkipWithError("not loaded from the built-in text");
-  }
-}
-BENCHMARK(ColdFirstQueryFromBuiltInText);
-
-// The cycle without the query: what loading and unloading the library costs.
-void LoadAndUnloadWithConversion(benchmark::State& state) {
-  for (auto _ : state) {
-    void* library = OpenShippedLibrary();
-    if (library == nullptr) {
-      state.SkipWithError("the library does not load");
-      break;
-    }
-    auto conversion = reinterpret_cast<ConversionFunction>(dlsym(library, "KORTAB_ISO8859EnEditable"));
-    char converted[4];
-    if (conversion == nullptr || conversion("abc", 3, converted) != TAB_OK) state.SkipWithError("no conversion");
-    benchmark::DoNotOptimize(converted);
-    dlclose(library);
-  }
-}
-BENCHMARK(LoadAndUnloadWithConversion);
 
 // --- First queries in-process ---
 
@@ -127,27 +109,29 @@ BENCHMARK(InProcessFirstQueryFromBuiltInText);
 
 // The least a load of the text could do: one pass copying it into one pool
 // with its separators turned into NULs, and a flat array of row starts.
-void BuiltInText_Baseline(benchmark::State& state) {
-  for (auto _ : state) {
-    char* pool = static_cast<char*>(std::malloc(kBuiltInDictionaryLength));
-    const char** rows = static_cast<const char**>(std::malloc(1024 * sizeof(const char*)));
-    std::size_t row_count = 0, fill = 0;
-    const char* row_start = pool;
-    for (std::size_t i = 0; i < kBuiltInDictionaryLength; ++i) {
-      char c = static_cast<char>(kBuiltInDictionary[i]);
-      if (c == '\r') continue;
-      if (c == '\t' || c == '\n') c = '\0';
-      pool[fill++] = c;
-      if (kBuiltInDictionary[i] == '\n') {
-        if (row_count < 1024) rows[row_count++] = row_start;
-        row_start = pool + fill;
-      }
+void SplitBuiltInText() {
+  char* pool = static_cast<char*>(std::malloc(kBuiltInDictionaryLength));
+  const char** rows = static_cast<const char**>(std::malloc(1024 * sizeof(const char*)));
+  std::size_t row_count = 0, fill = 0;
+  const char* row_start = pool;
+  for (std::size_t i = 0; i < kBuiltInDictionaryLength; ++i) {
+    char c = static_cast<char>(kBuiltInDictionary[i]);
+    if (c == '\r') continue;
+    if (c == '\t' || c == '\n') c = '\0';
+    pool[fill++] = c;
+    if (kBuiltInDictionary[i] == '\n') {
+      if (row_count < 1024) rows[row_count++] = row_start;
+      row_start = pool + fill;
     }
-    benchmark::DoNotOptimize(rows);
-    benchmark::DoNotOptimize(row_count);
-    std::free(rows);
-    std::free(pool);
   }
+  benchmark::DoNotOptimize(rows);
+  benchmark::DoNotOptimize(row_count);
+  std::free(rows);
+  std::free(pool);
+}
+
+void BuiltInText_Baseline(benchmark::State& state) {
+  for (auto _ : state) SplitBuiltInText();
 }
 BENCHMARK(BuiltInText_Baseline);
 
@@ -164,17 +148,19 @@ BENCHMARK(InProcessFirstQueryFromFile);
 
 // The practical floor of a verified load: the file's bytes read once with the
 // C runtime and digested with a fast SHA-1.
+void ReadAndDigestFile(const std::string& path, std::vector<unsigned char>* bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::size_t size = std::fread(bytes->data(), 1, bytes->size(), file);
+  std::fclose(file);
+  unsigned char digest[SHA_DIGEST_LENGTH];
+  SHA1(bytes->data(), size, digest);
+  benchmark::DoNotOptimize(digest);
+}
+
 void VerifiedFile_Baseline(benchmark::State& state) {
   const std::string path = BenchFolders().file.string();
   std::vector<unsigned char> bytes(kBuiltInDictionaryLength + 1);
-  for (auto _ : state) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    std::size_t size = std::fread(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    unsigned char digest[SHA_DIGEST_LENGTH];
-    SHA1(bytes.data(), size, digest);
-    benchmark::DoNotOptimize(digest);
-  }
+  for (auto _ : state) ReadAndDigestFile(path, &bytes);
 }
 BENCHMARK(VerifiedFile_Baseline);
 
@@ -344,6 +330,52 @@ void Conversion_Baseline(benchmark::State& state) {
 }
 BENCHMARK(Conversion_Baseline);
 
+// --- Cold first queries, measured ---
+
+// The cycles of a cold first query, from the file and from the built-in text,
+// the cycle with the conversion only, and the two floors, taken in turn in
+// each round, so that all five see the same machine; the medians of the
+// rounds, under the names that the table of ratios uses. Two cycles of 70 to
+// 150 us apiece measured in separate runs would leave their difference to the
+// drift of a shared machine between the runs.
+constexpr int kColdRounds = 2000;
+
+bool MeasureColdFirstQueries(std::map<std::string, double>* seconds) {
+  using Clock = std::chrono::steady_clock;
+  const std::string path = BenchFolders().file.string();
+  std::vector<unsigned char> bytes(kBuiltInDictionaryLength + 1);
+  std::vector<double> from_file, from_text, conversion, file_floor, text_floor;
+  auto timed = [](auto&& work) {
+    const Clock::time_point start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  for (int round = 0; round < kColdRounds; ++round) {
+    bool ok = true;
+    UseWindowsFolder(BenchFolders().with_file);
+    from_file.push_back(timed([&] { ok = ok && ColdCycle() == TAB_OK; }));
+    UseWindowsFolder(BenchFolders().empty);
+    from_text.push_back(timed([&] { ok = ok && ColdCycle() == TAB_ERR_FILE_OPEN; }));
+    conversion.push_back(timed([&] { ok = ok && ConversionCycle(); }));
+    file_floor.push_back(timed([&] { ReadAndDigestFile(path, &bytes); }));
+    text_floor.push_back(timed([] { SplitBuiltInText(); }));
+    if (!ok) {
+      std::fprintf(stderr, "kortab_bench: a cold first query did not load as it should\n");
+      return false;
+    }
+  }
+  auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  (*seconds)["ColdFirstQueryFromFile"] = median(from_file);
+  (*seconds)["ColdFirstQueryFromBuiltInText"] = median(from_text);
+  (*seconds)["LoadAndUnloadWithConversion"] = median(conversion);
+  (*seconds)["VerifiedFile_Floor"] = median(file_floor);
+  (*seconds)["BuiltInText_Floor"] = median(text_floor);
+  return true;
+}
+
 // --- Ratios ---
 
 // Keeps each benchmark's time per iteration, as the console shows it; with
@@ -376,8 +408,8 @@ struct Target {
 constexpr const char* kWithoutQuery = "LoadAndUnloadWithConversion";
 
 const Target kTargets[] = {
-    {"ColdFirstQueryFromFile", kWithoutQuery, "VerifiedFile_Baseline", 5},
-    {"ColdFirstQueryFromBuiltInText", kWithoutQuery, "BuiltInText_Baseline", 0},
+    {"ColdFirstQueryFromFile", kWithoutQuery, "VerifiedFile_Floor", 5},
+    {"ColdFirstQueryFromBuiltInText", kWithoutQuery, "BuiltInText_Floor", 3},
     {"InProcessFirstQueryFromFile", nullptr, "VerifiedFile_Baseline", 0},
     {"InProcessFirstQueryFromBuiltInText", nullptr, "BuiltInText_Baseline", 3},
     {"Label/LastRowOfG00", nullptr, "Label_Baseline/LastRowOfG00", 1.5},
@@ -430,6 +462,10 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  std::map<std::string, double> seconds = reporter.seconds();
+  const bool measured = MeasureColdFirstQueries(&seconds);
+  std::printf("\ncold first queries and their floors: medians of %d rounds of the five, taken in turn\n",
+              kColdRounds);
   std::filesystem::remove_all(BenchFolders().root);
-  return PrintRatios(reporter.seconds()) ? 0 : 1;
+  return PrintRatios(seconds) && measured ? 0 : 1;
 }

@@ -104,19 +104,20 @@ struct Figures {
   double query() const { return with_query - with_conversion; }
 };
 
-// `rounds` of each kind, alternating, and their medians in microseconds; a
-// negative first query when a round failed.
-Figures Measure(int rounds) {
+struct Samples {
   std::vector<double> with_query, with_conversion;
-  for (int r = 0; r < rounds; ++r) {
+  void Take() {
     with_query.push_back(Round(true));
     with_conversion.push_back(Round(false));
   }
-  for (std::size_t r = 0; r < with_query.size(); ++r) {
-    if (with_query[r] < 0 || with_conversion[r] < 0) return Figures{-1, 0};
+  // The medians in microseconds; a negative first query when a round failed.
+  Figures Medians() const {
+    for (std::size_t r = 0; r < with_query.size(); ++r) {
+      if (with_query[r] < 0 || with_conversion[r] < 0) return Figures{-1, 0};
+    }
+    return Figures{Median(with_query) * 1e6, Median(with_conversion) * 1e6};
   }
-  return Figures{Median(with_query) * 1e6, Median(with_conversion) * 1e6};
-}
+};
 
 }  // namespace
 
@@ -139,19 +140,26 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kortab_bench_windows: no SHA-1 provider\n");
     return 2;
   }
+  // Every round takes each measure in turn, so that all of them see the same
+  // machine: the floor, the two cycles alone, and the two cycles again with
+  // Shell32.dll held by the program for the while.
   std::vector<double> floor;
+  Samples alone, held;
   std::vector<unsigned char> bytes(kortab::kBuiltInDictionaryLength + 1);
-  for (int r = 0; r < rounds; ++r) floor.push_back(FloorRound(path, sha1, &bytes));
+  for (int r = 0; r < rounds; ++r) {
+    floor.push_back(FloorRound(path, sha1, &bytes));
+    alone.Take();
+    HMODULE shell = LoadLibraryExA("Shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    held.Take();
+    if (shell != nullptr) FreeLibrary(shell);
+  }
   BCryptCloseAlgorithmProvider(sha1, 0);
-
-  const Figures alone = Measure(rounds);
-  HMODULE shell = LoadLibraryExA("Shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  const Figures with_shell = Measure(rounds);
-  if (shell != nullptr) FreeLibrary(shell);
+  const Figures alone_figures = alone.Medians();
+  const Figures with_shell = held.Medians();
 
   DeleteFileA(path.c_str());
   RemoveDirectoryA(folder.c_str());
-  if (alone.with_query < 0 || with_shell.with_query < 0 || *std::min_element(floor.begin(), floor.end()) < 0) {
+  if (alone_figures.with_query < 0 || with_shell.with_query < 0 || *std::min_element(floor.begin(), floor.end()) < 0) {
     std::fprintf(stderr, "kortab_bench_windows: kortab.dll did not load the verified file (is a "
                          "coffre folder present in the common application-data folder?)\n");
     return 1;
@@ -163,7 +171,7 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     const Figures* figures;
-  } kinds[] = {{"Shell32.dll not loaded by the program", &alone}, {"Shell32.dll held by the program", &with_shell}};
+  } kinds[] = {{"Shell32.dll not loaded by the program", &alone_figures}, {"Shell32.dll held by the program", &with_shell}};
   for (const auto& kind : kinds) {
     std::printf("%s\n", kind.name);
     std::printf("  %-60s %9.1f\n", "load kortab.dll, first query from a verified file, free", kind.figures->with_query);

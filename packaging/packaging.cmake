@@ -67,6 +67,8 @@ function(kortab_windows_package system_name machine def)
 endfunction()
 
 if(WIN32)
+  # The time in the binaries' headers.
+  set_property(TARGET kortab kortab_cli APPEND PROPERTY LINK_DEPENDS "${KORTAB_SOURCE_DATE_EPOCH_FILE}")
   enable_language(RC)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(architecture "")
@@ -158,10 +160,13 @@ else()
     set(KORTAB_MAN_PAGE "${PROJECT_BINARY_DIR}/man/kortab.1")
     add_custom_command(OUTPUT "${KORTAB_MAN_PAGE}" "${KORTAB_MAN_PAGE}.gz"
       COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/man"
-      COMMAND "${CMAKE_COMMAND}" "-DSCDOC=${KORTAB_SCDOC}" "-DSOURCE=${man_source}" "-DPAGE=${KORTAB_MAN_PAGE}"
+      # scdoc dates the page from SOURCE_DATE_EPOCH.
+      COMMAND "${CMAKE_COMMAND}" -E env "SOURCE_DATE_EPOCH=${KORTAB_SOURCE_DATE_EPOCH}"
+              "${CMAKE_COMMAND}" "-DSCDOC=${KORTAB_SCDOC}" "-DSOURCE=${man_source}" "-DPAGE=${KORTAB_MAN_PAGE}"
               -P "${PROJECT_SOURCE_DIR}/tools/kortab-man-page.cmake"
       COMMAND "${KORTAB_GZIP}" -9 -n -c "${KORTAB_MAN_PAGE}" > "${KORTAB_MAN_PAGE}.gz"
       DEPENDS "${man_source}" "${PROJECT_SOURCE_DIR}/tools/kortab-man-page.cmake"
+              "${KORTAB_SOURCE_DATE_EPOCH_FILE}"
       COMMENT "Making the man page kortab(1)")
     add_custom_target(kortab_man_page ALL DEPENDS "${KORTAB_MAN_PAGE}" "${KORTAB_MAN_PAGE}.gz")
     install(FILES "${KORTAB_MAN_PAGE}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
@@ -192,6 +197,14 @@ set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 # Every binary in a package is stripped; `cmake --install --strip` does the same.
 set(CPACK_STRIP_FILES ON)
+# Every member of an archive carries the artefacts' time (CPack reads it from
+# SOURCE_DATE_EPOCH, which cpack_options.cmake sets when it is not set).
+set(CPACK_KORTAB_SOURCE_DATE_EPOCH "${KORTAB_SOURCE_DATE_EPOCH}")
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/packaging/cpack_options.cmake")
+# The members' modes do not follow the umask (CPack makes its folders with it).
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/cpack_staging.cmake")
+# Nor does their order follow the file system's (CPack takes it from there).
+set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/cpack_sorted.cmake")
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()

@@ -29,3 +29,18 @@ wine_loader() {
   done
   return 1
 }
+
+# wine_server_pid: the process id of the server of WINEPREFIX, or nothing when
+# none runs. Debian's Wine names the server's folder (under TMPDIR or /tmp) in
+# WINEPREFIX/wineserver; the server works in a folder of its own there.
+wine_server_pid() {
+  local name pid folder
+  name=$(cat "$WINEPREFIX/wineserver" 2>/dev/null) || return 0
+  [ -n "$name" ] || return 0
+  folder="${TMPDIR:-/tmp}/$name/"
+  for pid in $(pgrep wineserver 2>/dev/null); do
+    case "$(readlink "/proc/$pid/cwd" 2>/dev/null)/" in
+      "$folder"*) echo "$pid"; return 0 ;;
+    esac
+  done
+}

@@ -12,4 +12,13 @@ wine=$(wine_loader "$(pe_architecture "${1:-}")") || {
 export WINEPREFIX="${KORTAB_WINEPREFIX:-${WINEPREFIX:-$PWD/wine-prefix}}"
 export WINEDEBUG="${WINEDEBUG:--all,err+module}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-exec "$wine" "$@"
+# A program that the server ends (wineserver -k, or the server itself ending)
+# exits with status 1 without a word: say so when it happens.
+server=$(wine_server_pid)
+status=0
+"$wine" "$@" || status=$?
+if [ "$status" -ne 0 ] && [ -n "$server" ] && [ "$(wine_server_pid)" != "$server" ]; then
+  echo "wine-run: the Wine server of $WINEPREFIX (process $server) ended while $1 ran;" \
+       "Wine ended the program with it (exit status $status)" >&2
+fi
+exit "$status"

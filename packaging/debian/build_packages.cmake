@@ -3,6 +3,8 @@
 # package (copyright, changelog, md5sums, control) and, for the library, its
 # shlibs, symbols and ldconfig trigger. Run with cmake -P:
 #   BUILD_DIR SOURCE_DIR VERSION REVISION LIBDIR STRIP OBJCOPY READELF
+#   SOURCE_DATE_EPOCH  every file's time in the packages (default: as
+#               cmake/reproducible.cmake finds it)
 #   WORK_DIR    where the trees are staged (emptied first)
 #   OUTPUT_DIR  where PACKAGE_VERSION-REVISION_ARCH.deb are written
 cmake_minimum_required(VERSION 3.25)
@@ -47,6 +49,10 @@ set(client_name "kortab")
 
 include("${SOURCE_DIR}/packaging/run_step.cmake")
 include("${SOURCE_DIR}/cmake/export_list.cmake")
+include("${SOURCE_DIR}/cmake/reproducible.cmake")
+if(NOT SOURCE_DATE_EPOCH)
+  kortab_source_date_epoch(SOURCE_DATE_EPOCH "${SOURCE_DIR}")
+endif()
 
 run("asking dpkg for the architecture" dpkg --print-architecture)
 string(STRIP "${run_output}" arch)
@@ -245,8 +251,17 @@ function(build_deb name)
   file(WRITE "${root}/DEBIAN/control" "${control}")
   file(CHMOD "${root}/DEBIAN/control" "${root}/DEBIAN/md5sums"
        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  # The tree's own folder and DEBIAN are members too; their modes and every
+  # member's time are the same under any umask and at any hour. dpkg-deb
+  # sorts the members, gives them to root and dates its ar members from
+  # SOURCE_DATE_EPOCH.
+  file(CHMOD "${root}" "${root}/DEBIAN" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+       GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true "${root}/*")
+  run("dating the files of ${name}" touch -h -d "@${SOURCE_DATE_EPOCH}" "${root}" ${entries})
   set(deb "${OUTPUT_DIR}/${name}_${full_version}_${arch}.deb")
-  run("dpkg-deb for ${name}" dpkg-deb --root-owner-group -Zxz --build "${root}" "${deb}")
+  run("dpkg-deb for ${name}" "${CMAKE_COMMAND}" -E env "SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH}"
+      dpkg-deb --root-owner-group -Zxz --build "${root}" "${deb}")
   message(STATUS "${deb}")
 endfunction()
 

@@ -103,10 +103,11 @@ scenario() {
 where_case() {
   local name=$1 before=$failures
   shift
-  "$source/cmake/wine/wine-run.sh" "$build/kortab.exe" where </dev/null >"$work/where_$name.out" 2>/dev/null
+  "$source/cmake/wine/wine-run.sh" "$build/kortab.exe" where </dev/null >"$work/where_$name.out" \
+    2>"$work/where_$name.err"
   for line in "$@"; do
     grep -qxF -- "$line" <(tr -d '\r' <"$work/where_$name.out") ||
-      fail "where $name: no line '$line' in: $(cat "$work/where_$name.out")"
+      fail "where $name: no line '$line' in: $(cat "$work/where_$name.out"); Wine and the client said: $(cat "$work/where_$name.err")"
   done
   [ $failures -eq "$before" ] && echo "ok: where $name"
 }

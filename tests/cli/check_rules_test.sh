@@ -61,11 +61,11 @@ sed '$ s/SHA-1 : /sha-1 : /' "$dictionary" >checksum_form.kor
 fixture() {
   local name=$1 rule=$2 severity=$3 exit=$4 strict_exit=$5
   run check "$name.kor"
-  [ "$rc" -eq "$exit" ] || fail "$name: exit $rc, expected $exit: $out"
+  [ "$rc" -eq "$exit" ] || fail "$name: exit $rc, expected $exit: $out; stderr: $(cat err)"
   grep -qE "^$name\.kor:[0-9]+: $severity: .* \[$rule\]\$" <<<"$out" ||
     fail "$name: no $severity [$rule]: $out"
   run check --strict "$name.kor"
-  [ "$rc" -eq "$strict_exit" ] || fail "$name --strict: exit $rc, expected $strict_exit"
+  [ "$rc" -eq "$strict_exit" ] || fail "$name --strict: exit $rc, expected $strict_exit; stderr: $(cat err)"
 }
 
 fixture bom bom warning 0 1

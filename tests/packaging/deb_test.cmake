@@ -18,7 +18,7 @@ string(REGEX MATCH "^[0-9]+" major "${VERSION}")
 set(packages "${WORK_DIR}/packages")
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(builder_args "")
-foreach(variable BUILD_DIR SOURCE_DIR VERSION REVISION LIBDIR STRIP OBJCOPY READELF)
+foreach(variable BUILD_DIR SOURCE_DIR VERSION REVISION LIBDIR STRIP OBJCOPY READELF SOURCE_DATE_EPOCH)
   list(APPEND builder_args "-D${variable}=${${variable}}")
 endforeach()
 run("making the packages" "${CMAKE_COMMAND}" ${builder_args}
