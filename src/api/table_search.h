@@ -1,4 +1,6 @@
-// How the queries find a table and a row in the store.
+// How the queries find a table and a row in the store: the query logic that
+// api/ holds beside the exports, shared by the exports and the maintainer's
+// client through api/store_queries.h.
 #pragma once
 
 #include <cstdint>
