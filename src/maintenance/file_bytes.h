@@ -1,10 +1,12 @@
 // A dictionary file as the maintainer's commands read and seal it: the most
-// bytes they read of a file whole, and the digest that seals a file's body,
-// taken as the library's verification takes it.
+// bytes they read of a file whole, the reading itself, through the platform's
+// one opener of names in UTF-8, and the digest that seals a file's body, taken
+// as the library's verification takes it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "dictionary/store.h"
 #include "dictionary/text_format.h"
@@ -22,6 +24,29 @@ namespace kortab {
 inline constexpr std::size_t kSmallestChecksumRecord = sizeof kChecksumCode - 1 + kRecordFields;
 inline constexpr std::size_t kLargestReadFile =
     kMaxDigestedBytes + (kMaxPoolBlocks * kPoolBlockSize / kSmallestChecksumRecord + 1) * kMaxLineLength;
+
+// How reading a file named in UTF-8 went.
+enum class FileReadFault : uint16_t {
+  kNone,
+  kCannotOpen,  // the system would not open it: `error`
+  kNotRegular,  // a folder, a pipe or a device, which is never read
+  kReadError,   // a read failed: `error`, 0 when the C runtime gave none
+  kTooLarge,    // more than kLargestReadFile bytes
+};
+
+struct FileRead {
+  FileReadFault fault;
+  int error;  // the C runtime's error number
+};
+
+// The whole of the file at `path` (UTF-8), opened as every name in UTF-8 is
+// (platform::OpenNamedStream), when it has at most kLargestReadFile bytes;
+// `bytes` stays empty otherwise.
+FileRead ReadWholeFile(const char* path, std::string* bytes);
+
+// Why the file at `path` cannot be read: its opening, or the read of its
+// first byte; kNone when that byte reads or the file is empty.
+FileRead ProbeFileRead(const char* path);
 
 // The digest of the first `size` bytes of the file at `path` (UTF-8), read as
 // the verification reads the library's file: what the Checksum row that seals

@@ -44,8 +44,12 @@ struct Stream;
 Stream* OpenStream(const char* path, const char* mode);   // null when it cannot be opened
 // The same for a file named in UTF-8, as the maintainer's tools name files:
 // on Windows through the wide file API, so that names outside the ANSI code
-// page open; elsewhere OpenStream itself. The library's own search never uses it.
-Stream* OpenNamedStream(const char* utf8_path, const char* mode);
+// page open; elsewhere OpenStream itself. The one opener of a name in UTF-8,
+// for the maintainer's features of the core and the client alike; the
+// library's own search never uses it. When given, `not_regular` says whether
+// a null came from finding no regular file there (a folder, say) rather than
+// from the system, whose errno then tells why.
+Stream* OpenNamedStream(const char* utf8_path, const char* mode, bool* not_regular = nullptr);
 int ReadStreamByte(Stream* stream);                       // 0..255, or negative at end or on error
 // Up to `count` bytes into `buffer`, as ReadStreamByte would give them one by
 // one; the number read. Fewer only at the end of the stream or on an error,

@@ -253,7 +253,10 @@ Stream* OpenStream(const char* path, const char* mode) {
   return new Stream{found->second};
 }
 
-Stream* OpenNamedStream(const char* utf8_path, const char* mode) { return OpenStream(utf8_path, mode); }
+Stream* OpenNamedStream(const char* utf8_path, const char* mode, bool* not_regular) {
+  if (not_regular != nullptr) *not_regular = false;  // every file of the fake is a regular one
+  return OpenStream(utf8_path, mode);
+}
 
 int ReadStreamByte(Stream* stream) {
   if (stream->position == fake::g_fail_byte_at.load(std::memory_order_relaxed)) {

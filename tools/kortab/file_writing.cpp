@@ -110,37 +110,39 @@ bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* why
   // A device or a pipe may never end: only a regular file is read whole.
   *why = WhySpecialFile(path);
   if (!why->empty()) return false;
-  std::FILE* file = system::OpenFile(path, "rb");
-  if (file == nullptr) {
-    *why = "cannot open " + path + ": " + system::ErrorText(errno);
-    return false;
+  const kortab::FileRead read = kortab::ReadWholeFile(path.c_str(), bytes);
+  switch (read.fault) {
+    case kortab::FileReadFault::kNone:
+      return true;
+    case kortab::FileReadFault::kCannotOpen:
+      *why = "cannot open " + path + ": " + system::ErrorText(read.error);
+      break;
+    case kortab::FileReadFault::kNotRegular:
+      *why = "cannot read " + path + ": " + system::WhyNotRegularFile(path);
+      break;
+    case kortab::FileReadFault::kReadError: {
+      const std::string reason = WhyCannotRead(path);
+      *why = "cannot read " + path + ": " + (reason.empty() ? system::ErrorText(read.error) : reason);
+      break;
+    }
+    case kortab::FileReadFault::kTooLarge:
+      *why = "cannot read " + path + ": larger than " + std::to_string(kortab::kLargestReadFile) +
+             " bytes, more than any dictionary file the library could accept";
+      break;
   }
-  std::string not_regular = system::WhyNotRegularFile(file);
-  if (!not_regular.empty()) {
-    std::fclose(file);
-    *why = "cannot read " + path + ": " + not_regular;
-    return false;
+  return false;
+}
+
+std::string WhyCannotRead(const std::string& path) {
+  const kortab::FileRead probe = kortab::ProbeFileRead(path.c_str());
+  switch (probe.fault) {
+    case kortab::FileReadFault::kCannotOpen: return system::ErrorText(probe.error != 0 ? probe.error : ENOENT);
+    case kortab::FileReadFault::kNotRegular: return system::WhyNotRegularFile(path);
+    case kortab::FileReadFault::kReadError: return system::ErrorText(probe.error != 0 ? probe.error : EIO);
+    case kortab::FileReadFault::kNone:
+    case kortab::FileReadFault::kTooLarge: break;
   }
-  char buffer[8192];
-  std::size_t read = 0;
-  while (bytes->size() <= kortab::kLargestReadFile && (read = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    bytes->append(buffer, read);
-  }
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  std::fclose(file);
-  if (failed) {
-    const std::string reason = system::WhyCannotRead(path);
-    *why = "cannot read " + path + ": " + (reason.empty() ? system::ErrorText(error) : reason);
-    return false;
-  }
-  if (bytes->size() > kortab::kLargestReadFile) {
-    bytes->clear();
-    *why = "cannot read " + path + ": larger than " + std::to_string(kortab::kLargestReadFile) +
-           " bytes, more than any dictionary file the library could accept";
-    return false;
-  }
-  return true;
+  return "";
 }
 
 WriteOutcome WriteFileSafely(const std::string& path, std::string_view bytes, bool force, const Examine& examine) {

@@ -26,7 +26,13 @@ std::vector<std::string> LeftoverNotes(const std::string& path);
 
 // The whole of a regular file, when it is no larger than any file the
 // library could accept; false with what failed, the path and why in `why`.
+// Read through the core's one opener of names in UTF-8 (maintenance/file_bytes.h).
 bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* why);
+
+// The system's reason why `path` cannot be read as a file: it cannot be
+// opened, it is no regular file, or its first byte does not read. Empty when
+// it reads.
+std::string WhyCannotRead(const std::string& path);
 
 enum class WriteOutcome {
   kWritten,

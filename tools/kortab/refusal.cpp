@@ -8,8 +8,8 @@
 #include "maintenance/rules.h"
 
 #include "kortab/command_line.h"
+#include "kortab/file_writing.h"
 #include "kortab/output.h"
-#include "kortab/system.h"
 
 namespace kortab_cli {
 
@@ -148,7 +148,7 @@ void PrintRefusal(const std::string& path, const char* lead, const DictionaryChe
 int ReportCannotExamine(const std::string& path, const DictionaryCheck& check) {
   switch (check.fault) {
     case CheckFault::kCannotOpen: {
-      const std::string reason = system::WhyCannotRead(path);
+      const std::string reason = WhyCannotRead(path);
       Diagnose("cannot open " + path + (reason.empty() ? "" : ": " + reason));
       break;
     }
@@ -159,7 +159,7 @@ int ReportCannotExamine(const std::string& path, const DictionaryCheck& check) {
       Diagnose("out of memory while checking " + path);
       break;
     default: {
-      const std::string reason = system::WhyCannotRead(path);
+      const std::string reason = WhyCannotRead(path);
       Diagnose("cannot read " + path + ": " + (reason.empty() ? "a read error" : reason));
       break;
     }

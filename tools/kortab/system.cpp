@@ -3,24 +3,11 @@
 // which the build takes.
 #include "kortab/system.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace kortab_cli::system {
 
 std::string ErrorText(int error_number) { return std::strerror(error_number); }
-
-std::string WhyCannotRead(const std::string& path) {
-  errno = 0;
-  std::FILE* file = OpenFile(path, "rb");
-  if (file == nullptr) return ErrorText(errno != 0 ? errno : ENOENT);
-  std::string reason = WhyNotRegularFile(file);
-  errno = 0;
-  if (reason.empty() && std::fgetc(file) == EOF && std::ferror(file)) reason = ErrorText(errno != 0 ? errno : EIO);
-  std::fclose(file);
-  return reason;
-}
 
 namespace detail {
 

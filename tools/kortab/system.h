@@ -29,15 +29,6 @@ void PrepareStandardStreams();
 // The system's text for a C runtime error number (strerror).
 std::string ErrorText(int error_number);
 
-// Opens a file named in UTF-8, through the wide file APIs on Windows. A file
-// opened for reading is opened without waiting (a pipe with no writer, or a
-// device, opens at once); WhyNotRegularFile then tells what it is.
-std::FILE* OpenFile(const std::string& path, const char* mode);
-
-// The system's reason why `path` cannot be read as a file: it cannot be
-// opened, or it is a folder. Empty when it reads.
-std::string WhyCannotRead(const std::string& path);
-
 // Whether `path` (UTF-8) names an existing folder.
 bool FolderExists(const std::string& path);
 
@@ -47,9 +38,11 @@ bool FolderExists(const std::string& path);
 // nothing is there (the open then says why).
 std::string SpecialFileKind(const std::string& path);
 
-// The same for a file once open, since the name may have changed hands
-// meanwhile: empty for a regular file.
-std::string WhyNotRegularFile(std::FILE* file);
+// Why `path` is no regular file, once the opening has found none there (the
+// name may have changed hands since the look above): "it is KIND, not a
+// regular file" where the system tells the kind, "it is not a regular file"
+// otherwise.
+std::string WhyNotRegularFile(const std::string& path);
 
 // Whether two paths name one existing file (through links, or as two names
 // of one file), so that a command never writes over the file it reads.

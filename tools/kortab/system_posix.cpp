@@ -46,21 +46,6 @@ void PrepareStandardStreams() {
   std::signal(SIGPIPE, SIG_DFL);
 }
 
-std::FILE* OpenFile(const std::string& path, const char* mode) {
-  if (mode[0] != 'r' || std::strchr(mode, '+') != nullptr) return std::fopen(path.c_str(), mode);
-  // Without waiting: a pipe with no writer, or a terminal, would hold the
-  // open (and the client) for ever. For a regular file the flag changes nothing.
-  int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) return nullptr;
-  std::FILE* file = fdopen(descriptor, "rb");
-  if (file == nullptr) {
-    const int error = errno;
-    close(descriptor);
-    errno = error;
-  }
-  return file;
-}
-
 bool FolderExists(const std::string& path) {
   struct stat status;
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
@@ -91,11 +76,9 @@ std::string SpecialFileKind(const std::string& path) {
   return stat(path.c_str(), &status) == 0 ? Kind(status.st_mode) : "";
 }
 
-std::string WhyNotRegularFile(std::FILE* file) {
-  struct stat status;
-  if (fstat(fileno(file), &status) != 0) return ErrorText(errno);
-  const std::string kind = Kind(status.st_mode);
-  return kind.empty() ? "" : "it is " + kind + ", not a regular file";
+std::string WhyNotRegularFile(const std::string& path) {
+  const std::string kind = SpecialFileKind(path);
+  return "it is " + (kind.empty() ? std::string("not a regular file") : kind + ", not a regular file");
 }
 
 std::string LibraryPathToUtf8(const std::string& path) {

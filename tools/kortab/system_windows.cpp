@@ -63,10 +63,6 @@ void PrepareStandardStreams() {
   SetConsoleOutputCP(CP_UTF8);
 }
 
-std::FILE* OpenFile(const std::string& path, const char* mode) {
-  return _wfopen(ToWide(path, CP_UTF8).c_str(), ToWide(mode, CP_UTF8).c_str());
-}
-
 bool FolderExists(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(ToWide(path, CP_UTF8).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -107,12 +103,10 @@ std::string SpecialFileKind(const std::string& path) {
   }
 }
 
-std::string WhyNotRegularFile(std::FILE* file) {
+std::string WhyNotRegularFile(const std::string&) {
   // A folder does not open as a stream on Windows; a console, the NUL device
   // or a pipe does, and is no disk file.
-  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) return "it is not a regular file";
-  return "";
+  return "it is not a regular file";
 }
 
 std::string LibraryPathToUtf8(const std::string& path) { return FromWide(ToWide(path, CP_ACP).c_str(), CP_UTF8); }

@@ -39,12 +39,12 @@ Place ExamineFile(const std::string& path) {
     place.json["reason"] = "it is " + kind + ", not a regular file";
     place.line = "file " + path + ": cannot be opened: it is " + kind + ", not a regular file (status 2)";
   } else if (check.fault == kortab::CheckFault::kCannotOpen) {
-    const std::string reason = system::WhyCannotRead(path);
+    const std::string reason = WhyCannotRead(path);
     place.json["found"] = false;
     place.json["reason"] = reason;
     place.line = "file " + path + ": no file" + (reason.empty() ? "" : " (" + reason + ")");
   } else if (!kortab::IsFaultOfFile(check.fault)) {
-    const std::string reason = system::WhyCannotRead(path);
+    const std::string reason = WhyCannotRead(path);
     place.json["found"] = true;
     place.json["accepted"] = false;
     place.json["status"] = check.status;

@@ -22,6 +22,7 @@
 #endif
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,9 +83,15 @@ const char* ReadEnvironment(const char* name) { return std::getenv(name); }
 
 bool IsAbsoluteFolder(const char* text) { return text[0] == '/' || text[0] == '\\'; }
 
-Stream* OpenStream(const char* path, const char* mode) {
+namespace {
+
+Stream* OpenRegularFile(const char* path, const char* mode, bool* not_regular) {
+  if (not_regular != nullptr) *not_regular = false;
   char posix_path[4096];
-  if (!ToPosixPath(path, posix_path, sizeof posix_path)) return nullptr;
+  if (!ToPosixPath(path, posix_path, sizeof posix_path)) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
   // The library only reads its file.
   if (mode[0] != 'r' || std::strchr(mode, '+') != nullptr) return nullptr;
   // Opened without waiting: a pipe with no writer, or a terminal, would hold
@@ -96,19 +103,31 @@ Stream* OpenStream(const char* path, const char* mode) {
   // The one look at the file that an open takes: its kind, and its length,
   // which sizes the stream's buffer as well.
   struct stat status;
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+  const bool examined = fstat(descriptor, &status) == 0;
+  if (!examined || !S_ISREG(status.st_mode)) {
+    const int error = errno;
     close(descriptor);
+    errno = error;
+    if (not_regular != nullptr) *not_regular = examined;
     return nullptr;
   }
   std::FILE* file = fdopen(descriptor, "rb");
   if (file == nullptr) {
+    const int error = errno;
     close(descriptor);
+    errno = error;
     return nullptr;
   }
   return AdoptStream(file, static_cast<std::size_t>(status.st_size));
 }
 
-Stream* OpenNamedStream(const char* utf8_path, const char* mode) { return OpenStream(utf8_path, mode); }
+}  // namespace
+
+Stream* OpenStream(const char* path, const char* mode) { return OpenRegularFile(path, mode, nullptr); }
+
+Stream* OpenNamedStream(const char* utf8_path, const char* mode, bool* not_regular) {
+  return OpenRegularFile(utf8_path, mode, not_regular);
+}
 
 void* AllocateMemory(std::size_t size) { return std::malloc(size); }
 

@@ -6,6 +6,7 @@
 
 #include <io.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,11 +87,12 @@ namespace {
 
 // Only a disk file is a file that can be opened: a pipe, the console or a
 // device opens as a stream too, and may never end.
-std::FILE* DiskFileOnly(std::FILE* file) {
+std::FILE* DiskFileOnly(std::FILE* file, bool* not_regular = nullptr) {
   if (file == nullptr) return nullptr;
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) {
     std::fclose(file);
+    if (not_regular != nullptr) *not_regular = true;
     return nullptr;
   }
   return file;
@@ -106,14 +108,16 @@ Stream* OpenStream(const char* path, const char* mode) {
   return AdoptStream(file, size > 0 ? static_cast<std::size_t>(size) : 0);
 }
 
-Stream* OpenNamedStream(const char* utf8_path, const char* mode) {
+Stream* OpenNamedStream(const char* utf8_path, const char* mode, bool* not_regular) {
+  if (not_regular != nullptr) *not_regular = false;
   wchar_t wide_path[32768];
   wchar_t wide_mode[8];
   if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8_path, -1, wide_path, 32768) == 0 ||
       MultiByteToWideChar(CP_UTF8, 0, mode, -1, wide_mode, 8) == 0) {
+    errno = ENOENT;  // no file has that name
     return nullptr;
   }
-  std::FILE* file = DiskFileOnly(_wfopen(wide_path, wide_mode));
+  std::FILE* file = DiskFileOnly(_wfopen(wide_path, wide_mode), not_regular);
   return file != nullptr ? AdoptStream(file, 0) : nullptr;
 }
 
