@@ -141,5 +141,59 @@ TEST(LineReader, LongLinesWithTheirFieldsAtTheEndStayWithinTheRecord) {
   }
 }
 
+// What the line reader gives for each line of `text`, to its end: the
+// results, records, lengths and counts in order.
+std::string EveryLine(CharSource* source) {
+  std::string seen;
+  for (;;) {
+    char record[kLineRecordSize + 32];
+    uint16_t length = 0;
+    uint32_t digest = 0;
+    const uint16_t result = ReadDictionaryLine(source, record, &length, &digest);
+    seen += std::to_string(result) + ":" + std::to_string(digest) + ":";
+    if (result != TAB_OK) return seen;
+    seen += std::string(record, length) + "|";
+  }
+}
+
+// The file side takes its stream a block at a time: a line that straddles
+// the end of a block, at each of its bytes, in its declared length, at its
+// carriage return or its line feed, or as the 521st or the 522nd character of
+// an overlong line, is read as the text side reads it.
+TEST(LineReader, LinesAcrossTheFileSidesBlocksReadAsFromAText) {
+  const std::string lines[] = {
+      "NOM_TABLE\tG05\tk2\tk3\t123\tLibelle long\r\n",
+      std::string("T\tC\0D\t\t\t1\tL\r\n", 13),
+      "T\tC\t\t\t3\t" + std::string(519 - 11, 'x') + "\r\n",  // 521 characters: a row
+      "T\tC\t\t\t3\t" + std::string(520 - 11, 'x') + "\r\n",  // 522: too long
+      "T\tC\t\t\t1\tlast line without its line feed",
+  };
+  for (const std::string& line : lines) {
+    for (std::size_t shift = 0; shift <= line.size() + 1; ++shift) {
+      // Rows of ten bytes, then a first row that puts the line's start
+      // `shift` bytes before the end of the first block.
+      const std::size_t before = kFileBlockSize - shift;
+      std::string text = std::string(before % 10 + 10, 'a');
+      text.replace(0, 8, "G\tc\t\t\t1\t");
+      text.back() = '\n';
+      while (text.size() < before) text += "G\tc\t\t\t1\tl\n";
+      text += line + "G\tz\t\t\t1\tz\n";
+      SCOPED_TRACE("line of " + std::to_string(line.size()) + " bytes, " + std::to_string(shift) +
+                   " of them in the first block");
+      ASSERT_EQ(text.find(line), before);
+
+      fake::ResetPlatform();
+      fake::InstallDictionaryFile(text);
+      platform::Stream* stream = nullptr;
+      ASSERT_EQ(OpenFileSource(&stream), TAB_OK);
+      FileBlock block;
+      CharSource from_file = FileCharSource(stream, &block);
+      CharSource from_text = TextCharSource(text.data(), text.size());
+      EXPECT_EQ(EveryLine(&from_file), EveryLine(&from_text));
+      CloseFileSource(stream);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kortab
