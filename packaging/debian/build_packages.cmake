@@ -159,6 +159,10 @@ endfunction()
 foreach(kind runtime development client)
   stage(${kind})
 endforeach()
+# The client owns the folder where the library reads its dictionary, empty
+# (0755 root:root, as build_deb makes every folder), so that kortab install
+# has its place on a system installed from the packages.
+file(MAKE_DIRECTORY "${WORK_DIR}/${client_name}/var/lib/velmora/qem/coffre")
 set(library_root "${WORK_DIR}/${runtime_name}")
 set(library_dir "${library_root}/usr/${LIBDIR}")
 

@@ -257,6 +257,64 @@ scenario deleted_file 2 "$builtin_version"
 cp "$work/replaced.kor" "$coffre/DICO-FR.KOR"
 scenario replaced_file 0 replaced
 
+# A folder or a named pipe at the file's place is no file that can be
+# opened: the built-in dictionary answers at once, and where says what is there.
+for kind in folder pipe; do
+  clear_files
+  mkdir -p "$coffre"
+  if [ $kind = folder ]; then mkdir "$coffre/DICO-FR.KOR"; else mkfifo "$coffre/DICO-FR.KOR"; fi
+  timeout 120 "$source/cmake/wine/wine-run.sh" "$build/kortab.exe" version </dev/null >"$work/$kind.out" 2>/dev/null
+  rc=$?
+  [ $rc -eq 0 ] || fail "$kind at the place: kortab.exe version exited with $rc"
+  grep -q "^status: 2 " "$work/$kind.out" || fail "$kind at the place: $(cat "$work/$kind.out")"
+  [ $kind = folder ] && shown="a folder" || shown="a named pipe"
+  where_case "$kind" "2. file $coffre_dir\\DICO-FR.KOR: cannot be opened: it is $shown, not a regular file (status 2)"
+  # Named as a file to a command, refused at once with exit status 3.
+  timeout 120 "$source/cmake/wine/wine-run.sh" "$build/kortab.exe" check "Z:$coffre/DICO-FR.KOR" </dev/null \
+    >"$work/check_$kind.out" 2>&1
+  rc=$?
+  [ $rc -eq 3 ] && grep -q "it is $shown, not a regular file" "$work/check_$kind.out" ||
+    fail "check on $kind: exit $rc: $(cat "$work/check_$kind.out")"
+done
+
+# install on a prefix without the folders creates them and puts the file
+# where a client reads it; where then warns of a file that Users cannot read
+# or Everyone can write, and install refuses a folder that Everyone can write.
+clear_files
+"$source/cmake/wine/wine-run.sh" "$build/kortab.exe" install "Z:$work/coffre.kor" </dev/null >"$work/install.out" 2>&1
+rc=$?
+[ $rc -eq 0 ] || fail "install: exit $rc: $(cat "$work/install.out")"
+grep -qF "created the folder $coffre_dir (with the access that it inherits from its parent)" <(tr -d '\r' <"$work/install.out") ||
+  fail "install: the coffre folder was not created: $(cat "$work/install.out")"
+grep -qF "a client started now gets: dictionary file $coffre_dir\\DICO-FR.KOR (status 0)" <(tr -d '\r' <"$work/install.out") ||
+  fail "install: no client's view: $(cat "$work/install.out")"
+cmp -s "$coffre/DICO-FR.KOR" "$work/coffre.kor" || fail "install: the file installed is not the one given"
+scenario installed 0 coffre
+# A temporary file that an interrupted replacement left: check reports it,
+# and the next install removes it.
+echo partial >"$coffre/DICO-FR.KOR.kortab-new"
+"$source/cmake/wine/wine-run.sh" "$build/kortab.exe" check 'C:\ProgramData\velmora\qem\coffre\DICO-FR.KOR' </dev/null \
+  >"$work/check_leftover.out" 2>&1
+grep -qF 'DICO-FR.KOR.kortab-new is left over from an interrupted replacement' "$work/check_leftover.out" ||
+  fail "check does not report the leftover: $(cat "$work/check_leftover.out")"
+"$source/cmake/wine/wine-run.sh" "$build/kortab.exe" install "Z:$work/coffre.kor" </dev/null >"$work/install_again.out" 2>&1 ||
+  fail "install again: $(cat "$work/install_again.out")"
+grep -qF 'removed C:\ProgramData\velmora\qem\coffre\DICO-FR.KOR.kortab-new, left over' "$work/install_again.out" ||
+  fail "install does not remove the leftover: $(cat "$work/install_again.out")"
+[ -e "$coffre/DICO-FR.KOR.kortab-new" ] && fail "the leftover is still there"
+chmod 600 "$coffre/DICO-FR.KOR"
+where_case unreadable "warning: $coffre_dir\\DICO-FR.KOR cannot be read by Users: a client run by them gets the built-in dictionary (status 2)"
+chmod 666 "$coffre/DICO-FR.KOR"
+where_case writable "warning: $coffre_dir\\DICO-FR.KOR can be written by Everyone: whoever can write it sets every client's answers"
+chmod 644 "$coffre/DICO-FR.KOR"
+chmod 777 "$common/velmora"
+"$source/cmake/wine/wine-run.sh" "$build/kortab.exe" install "Z:$work/windows.kor" </dev/null >"$work/install_refused.out" 2>&1
+rc=$?
+[ $rc -eq 1 ] && grep -qF 'the folder C:\ProgramData\velmora can be written by Everyone' "$work/install_refused.out" ||
+  fail "install under a folder Everyone can write: exit $rc: $(cat "$work/install_refused.out")"
+cmp -s "$coffre/DICO-FR.KOR" "$work/coffre.kor" || fail "install refused: the file changed"
+chmod 755 "$common/velmora"
+
 clear_files
 if [ $failures -ne 0 ]; then
   echo "$failures scenario check(s) failed; outputs in $work"

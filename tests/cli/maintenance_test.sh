@@ -91,16 +91,16 @@ expect_rc 0 "seal stray CR"
 expect_out "left out the 1 carriage return after the last line end" "seal stray CR"
 expect_same stray_cr.kor "$dictionary" "seal stray CR"
 
-# A file with no end, or a line with none: refused for what it is, promptly.
+# A file with no end is no regular file: refused for what it is, promptly.
 run export /dev/zero
 expect_rc 3 "export /dev/zero"
-expect_err "kortab: cannot read /dev/zero: not a regular file" "export /dev/zero"
+expect_err "kortab: cannot read /dev/zero: it is a character device, not a regular file" "export /dev/zero"
 run seal /dev/zero
 expect_rc 3 "seal /dev/zero"
 timeout 60 "${client[@]}" check /dev/zero >run.out 2>run.err
 rc=$?
-expect_rc 1 "check /dev/zero"
-expect_out "/dev/zero:1: error: line 1 is more than 65535 characters long" "check /dev/zero"
+expect_rc 3 "check /dev/zero"
+expect_err "/dev/zero: it is a character device" "check /dev/zero"
 
 # Out of memory, a command says so (where the client runs at all under the
 # limit: a sanitizer's shadow memory does not fit in it).
@@ -237,6 +237,6 @@ run check folder.kor
 expect_rc 3 "check folder"
 run seal folder.kor
 expect_rc 3 "seal folder"
-expect_err "folder.kor: Is a directory" "seal folder"
+expect_err "folder.kor: it is a folder, not a regular file" "seal folder"
 
 finish cli_maintenance_test

@@ -78,6 +78,17 @@ endfunction()
 check_package(libkortab${major} library)
 check_package(libkortab-dev dev)
 check_package(kortab client)
+
+# The kortab package owns the empty coffre folder, 0755 root:root.
+run("listing kortab's folders" "${CMAKE_COMMAND}" -E tar tvf "${WORK_DIR}/kortab.fsys.tar")
+if(NOT run_output MATCHES "drwxr-xr-x +0 +root +root +0 [^\n]* \\./var/lib/velmora/qem/coffre/(\n|$)")
+  message(FATAL_ERROR "the kortab package does not own ./var/lib/velmora/qem/coffre/ as drwxr-xr-x root/root:\n"
+                      "${run_output}")
+endif()
+file(GLOB coffre_content "${WORK_DIR}/root/var/lib/velmora/qem/coffre/*")
+if(coffre_content)
+  message(FATAL_ERROR "the kortab package puts files in the coffre folder: ${coffre_content}")
+endif()
 set(root "${WORK_DIR}/root")
 
 # Each binary's debug information is in NAME-dbgsym, under the build ID that

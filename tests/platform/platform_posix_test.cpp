@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +91,21 @@ TEST_F(PosixPlatformTest, StreamsOpenFilesNamedWithBackslashesAndDeliverEveryByt
 TEST_F(PosixPlatformTest, AFolderIsNoDictionaryFile) {
   fs::create_directories(root_ / "DICO-FR.KOR");
   EXPECT_EQ(platform::OpenStream(Windows("\\DICO-FR.KOR").c_str(), "rb"), nullptr);
+}
+
+// A pipe with no writer, or a terminal, would hold a blocking open for ever;
+// the alarm ends the test program if an open waits.
+TEST_F(PosixPlatformTest, APipeOrADeviceIsNoDictionaryFileAndOpensWithoutWaiting) {
+  ASSERT_EQ(mkfifo((root_ / "pipe").c_str(), 0644), 0);
+  fs::create_symlink("/dev/null", root_ / "device");
+  fs::create_symlink("/dev/tty", root_ / "terminal");
+  alarm(10);
+  for (const char* name : {"\\pipe", "\\device", "\\terminal"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(platform::OpenStream(Windows(name).c_str(), "rb"), nullptr);
+    EXPECT_EQ(platform::OpenNamedStream((root_.string() + "/" + (name + 1)).c_str(), "rb"), nullptr);
+  }
+  alarm(0);
 }
 
 TEST_F(PosixPlatformTest, AbsoluteFoldersStartAtTheRoot) {

@@ -28,6 +28,10 @@ std::string Plural(std::size_t count, const char* noun) {
 // Checks one file: its findings and summary printed, or with --json its
 // document put in `document`. The file's exit status.
 int Check(const GlobalOptions& options, bool strict, const std::string& path, Json* document) {
+  if (int refused = RefuseSpecialFile(path)) {
+    *document = Json{{"file", path}, {"error", LastMessage()}, {"exit", refused}};
+    return refused;
+  }
   DictionaryCheck check;
   kortab::CheckDictionaryFile(path.c_str(), &check);
   if (!kortab::IsFaultOfFile(check.fault)) {
@@ -57,6 +61,7 @@ int Check(const GlobalOptions& options, bool strict, const std::string& path, Js
               " bytes in front of it";
   }
 
+  const std::vector<std::string> leftovers = LeftoverNotes(path);
   if (options.json) {
     Json list = Json::array();
     for (const Finding& finding : findings) {
@@ -72,12 +77,14 @@ int Check(const GlobalOptions& options, bool strict, const std::string& path, Js
                      {"errors", refused ? 1 : 0},
                      {"warnings", warnings},
                      {"findings", list},
+                     {"leftovers", leftovers},
                      {"summary", summary}};
   } else {
     for (const Finding& finding : findings) {
       Print("%s\n", FormatFinding(path, finding).c_str());
     }
     Print("%s: %s\n", path.c_str(), summary.c_str());
+    for (const std::string& note : leftovers) Print("%s: note: %s\n", path.c_str(), note.c_str());
   }
   return accepted ? kExitOk : kExitNotFound;
 }

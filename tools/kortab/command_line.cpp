@@ -192,6 +192,7 @@ int RunCommand(const std::vector<std::string>& arguments) {
   AddExportCommand(&line);
   AddBuildCommand(&line);
   AddDiffCommand(&line);
+  AddInstallCommand(&line);
 
   const std::string word = CommandWord(arguments);
   const bool asks_help = std::find(arguments.begin(), arguments.end(), "--help") != arguments.end() ||

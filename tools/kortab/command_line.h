@@ -67,7 +67,8 @@ inline constexpr char kStandardOutput[] = "-";
 
 // What --force does, for the commands that replace a file.
 inline constexpr char kForceHelp[] =
-    "replace a read-only file, one with other hard links, or one whose owner, group or mode cannot be kept";
+    "replace a read-only file, one with other hard links, or one whose owner, group, mode, ACL or extended "
+    "attributes cannot be kept";
 
 // A usage error: "kortab: COMPLAINT" and a pointer to --help on one line; 2.
 int UsageError(const std::string& complaint);
@@ -84,6 +85,7 @@ void AddWhereCommand(CommandLine* line);
 void AddExportCommand(CommandLine* line);
 void AddBuildCommand(CommandLine* line);
 void AddDiffCommand(CommandLine* line);
+void AddInstallCommand(CommandLine* line);
 
 // Runs the client on its arguments (UTF-8, program name excluded); the exit status.
 int Run(const std::vector<std::string>& arguments);

@@ -20,16 +20,25 @@ WriteOutcome Outcome(system::ReplaceOutcome outcome) {
   return outcome == system::ReplaceOutcome::kRefused ? WriteOutcome::kRefused : WriteOutcome::kFailed;
 }
 
+// Says what the replacement found beside the file and did about it.
+void SayNotes(const system::Replacement& replacement) {
+  for (const std::string& note : replacement.notes) Diagnose(note);
+}
+
 // Writes `first` to a replacement of `path`, then what `then` makes once
 // `first` lies in the temporary file (when it is given), then has the
 // finished file examined and, when `commit`, puts it in place; otherwise the
 // temporary file goes once examined.
-WriteOutcome Write(const std::string& path, bool force, const Examine& examine, std::string_view first,
+WriteOutcome Write(const std::string& path, const WriteOptions& options, const Examine& examine,
+                   std::string_view first,
                    const std::function<bool(const std::string& temporary, std::string* next)>& then,
                    bool commit = true) {
   system::Replacement replacement;
+  replacement.new_mode = options.new_mode;
   std::string message;
-  system::ReplaceOutcome outcome = system::BeginReplacement(path, force, &replacement, &message);
+  system::ReplaceOutcome outcome = system::BeginReplacement(path, options.force, &replacement, &message);
+  SayNotes(replacement);
+  replacement.notes.clear();
   if (outcome != system::ReplaceOutcome::kDone) {
     Diagnose(message);
     return Outcome(outcome);
@@ -43,7 +52,9 @@ WriteOutcome Write(const std::string& path, bool force, const Examine& examine, 
     }
     outcome = system::WriteReplacement(&replacement, next, &message);
   }
-  if (outcome == system::ReplaceOutcome::kDone) outcome = system::FinishReplacement(&replacement, force, &message);
+  if (outcome == system::ReplaceOutcome::kDone) {
+    outcome = system::FinishReplacement(&replacement, options.force, &message);
+  }
   if (outcome != system::ReplaceOutcome::kDone) {
     system::AbandonReplacement(&replacement);
     Diagnose(message);
@@ -57,31 +68,54 @@ WriteOutcome Write(const std::string& path, bool force, const Examine& examine, 
     system::AbandonReplacement(&replacement);
     return WriteOutcome::kWritten;
   }
-  outcome = system::CommitReplacement(&replacement, force, &message);
+  outcome = system::CommitReplacement(&replacement, options.force, &message);
   if (outcome != system::ReplaceOutcome::kDone) {
     system::AbandonReplacement(&replacement);
     Diagnose(message);
     return Outcome(outcome);
   }
+  SayNotes(replacement);
   return WriteOutcome::kWritten;
 }
 
 }  // namespace
 
+std::string WhySpecialFile(const std::string& path) {
+  const std::string kind = system::SpecialFileKind(path);
+  if (kind.empty()) return "";
+  return "cannot read " + path + ": it is " + kind + ", not a regular file; kortab reads only regular files";
+}
+
+std::vector<std::string> LeftoverNotes(const std::string& path) {
+  std::vector<std::string> notes;
+  for (const system::Leftover& leftover : system::FindLeftovers(path)) {
+    notes.push_back(leftover.path + (leftover.in_use
+                                         ? " is being written by a kortab that is running now"
+                                         : " is left over from an interrupted replacement; the next replacement of " +
+                                               path + " removes it"));
+  }
+  return notes;
+}
+
+int RefuseSpecialFile(const std::string& path) {
+  const std::string why = WhySpecialFile(path);
+  if (why.empty()) return kExitOk;
+  NoteFailureDetail("file", path);
+  Diagnose(why);
+  return kExitFailure;
+}
+
 bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* why) {
   bytes->clear();
   // A device or a pipe may never end: only a regular file is read whole.
-  std::string not_regular = system::WhyNotRegularFile(path);
-  if (!not_regular.empty()) {
-    *why = "cannot read " + path + ": " + not_regular;
-    return false;
-  }
+  *why = WhySpecialFile(path);
+  if (!why->empty()) return false;
   std::FILE* file = system::OpenFile(path, "rb");
   if (file == nullptr) {
     *why = "cannot open " + path + ": " + system::ErrorText(errno);
     return false;
   }
-  not_regular = system::WhyNotRegularFile(file);
+  std::string not_regular = system::WhyNotRegularFile(file);
   if (!not_regular.empty()) {
     std::fclose(file);
     *why = "cannot read " + path + ": " + not_regular;
@@ -110,13 +144,18 @@ bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* why
 }
 
 WriteOutcome WriteFileSafely(const std::string& path, std::string_view bytes, bool force, const Examine& examine) {
-  return Write(path, force, examine, bytes, nullptr);
+  return Write(path, WriteOptions{force, -1}, examine, bytes, nullptr);
+}
+
+WriteOutcome WriteFileSafely(const std::string& path, std::string_view bytes, const WriteOptions& options,
+                             const Examine& examine) {
+  return Write(path, options, examine, bytes, nullptr);
 }
 
 namespace {
 
-WriteOutcome Seal(const std::string& path, const std::string& body, std::string_view line_end, bool force,
-                  const Examine& examine, unsigned char* digest, bool commit) {
+WriteOutcome Seal(const std::string& path, const std::string& body, std::string_view line_end,
+                  const WriteOptions& options, const Examine& examine, unsigned char* digest, bool commit) {
   // The digest of the bytes as they lie in the file, taken by the
   // verification's own reading.
   auto seal = [&](const std::string& temporary, std::string* row) {
@@ -129,14 +168,19 @@ WriteOutcome Seal(const std::string& path, const std::string& body, std::string_
     *row = kortab::ComposeChecksumRow(digest, line_end);
     return true;
   };
-  return Write(path, force, examine, body, seal, commit);
+  return Write(path, options, examine, body, seal, commit);
 }
 
 }  // namespace
 
 WriteOutcome WriteSealedFile(const std::string& path, const std::string& body, std::string_view line_end,
                              bool force, const Examine& examine, unsigned char* digest) {
-  return Seal(path, body, line_end, force, examine, digest, true);
+  return Seal(path, body, line_end, WriteOptions{force, -1}, examine, digest, true);
+}
+
+WriteOutcome WriteSealedFile(const std::string& path, const std::string& body, std::string_view line_end,
+                             const WriteOptions& options, const Examine& examine, unsigned char* digest) {
+  return Seal(path, body, line_end, options, examine, digest, true);
 }
 
 WriteOutcome WriteSealedTemporary(const std::string& body, std::string_view line_end, const Examine& examine,
@@ -150,7 +194,8 @@ WriteOutcome WriteSealedTemporary(const std::string& body, std::string_view line
   // The replacement of a file that does not exist there: its temporary file
   // is created exclusively, under the next free name, and removed again.
   const std::u8string name = (folder / "kortab-sealed.KOR").u8string();
-  return Seal(std::string(name.begin(), name.end()), body, line_end, false, examine, digest, false);
+  return Seal(std::string(name.begin(), name.end()), body, line_end, WriteOptions{false, -1}, examine, digest,
+              false);
 }
 
 int WriteExitStatus(WriteOutcome outcome) {

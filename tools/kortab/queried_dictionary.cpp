@@ -1,6 +1,7 @@
 #include "kortab/queried_dictionary.h"
 
 #include "api/store_queries.h"
+#include "kortab/file_writing.h"
 #include "kortab/output.h"
 #include "kortab/refusal.h"
 #include "maintenance/check.h"
@@ -18,6 +19,7 @@ Dictionary::~Dictionary() { kortab::ReleaseHeapStore(&store); }
 
 int OpenDictionary(const GlobalOptions& options, Dictionary* dictionary) {
   if (options.file.empty()) return kExitOk;
+  if (int refused = RefuseSpecialFile(options.file)) return refused;
   if (kortab::CreateHeapStore(&dictionary->store) != TAB_OK) {
     Diagnose("out of memory while reading " + options.file);
     return kExitFailure;

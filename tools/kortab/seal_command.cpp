@@ -6,8 +6,8 @@
 // library's fallback to its built-in dictionary is what protects clients
 // from them. Warnings are printed; --strict refuses on any. --force seals
 // all the same and says what it overrode. The file is replaced safely
-// (system.h) and keeps its mode, owner and group. 0 sealed (or already
-// verifying), 1 refused, 3 the file cannot be read or replaced.
+// (system.h) and keeps its permissions. 0 sealed (or already verifying),
+// 1 refused, 3 the file cannot be read or replaced.
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +113,7 @@ std::vector<std::string> StillRefused(const DictionaryCheck& check, bool raw) {
 
 int Seal(const SealOptions& options, bool raw) {
   const std::string& path = options.file;
+  if (int refused = RefuseSpecialFile(path)) return refused;
   // The library's verdict on the file as it stands decides whether there is
   // anything to do, and names the fault when sealing cannot mend it.
   DictionaryCheck before;

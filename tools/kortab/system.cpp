@@ -15,9 +15,9 @@ std::string WhyCannotRead(const std::string& path) {
   errno = 0;
   std::FILE* file = OpenFile(path, "rb");
   if (file == nullptr) return ErrorText(errno != 0 ? errno : ENOENT);
-  std::string reason;
+  std::string reason = WhyNotRegularFile(file);
   errno = 0;
-  if (std::fgetc(file) == EOF && std::ferror(file)) reason = ErrorText(errno != 0 ? errno : EIO);
+  if (reason.empty() && std::fgetc(file) == EOF && std::ferror(file)) reason = ErrorText(errno != 0 ? errno : EIO);
   std::fclose(file);
   return reason;
 }

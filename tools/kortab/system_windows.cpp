@@ -1,11 +1,7 @@
-// The client's view of Windows: wide-character arguments and file names in
-// UTF-8, the console in UTF-8, and the safe replacement of a file through
-// ReplaceFileW.
+// The client's view of Windows (system.h). A replaced file keeps its
+// security descriptor and attributes through ReplaceFileW; who may read or
+// write a file comes from its DACL.
 #include "kortab/system.h"
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -16,10 +12,20 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which they build on.
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
 
 namespace kortab_cli::system {
 
 using detail::kTemporaryAttempts;
+using detail::kTemporarySuffix;
 using detail::Say;
 using detail::TemporaryName;
 
@@ -82,21 +88,172 @@ bool SameFile(const std::string& a, const std::string& b) {
          first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
-std::string WhyNotRegularFile(const std::string& path) {
-  (void)path;  // the open file tells
-  return "";
+std::string SpecialFileKind(const std::string& path) {
+  const std::wstring wide = ToWide(path, CP_UTF8);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "a folder";
+  // Asking for its attributes alone opens a pipe or a device without waiting.
+  HANDLE file = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "";
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  switch (type) {
+    case FILE_TYPE_DISK: return "";
+    case FILE_TYPE_PIPE: return "a named pipe";
+    case FILE_TYPE_CHAR: return "a character device";
+    default: return "not a disk file";
+  }
 }
 
 std::string WhyNotRegularFile(std::FILE* file) {
   // A folder does not open as a stream on Windows; a console, the NUL device
   // or a pipe does, and is no disk file.
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) return "not a regular file";
+  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) return "it is not a regular file";
   return "";
 }
 
-std::string LibraryPathToUtf8(const std::string& path) {
-  return FromWide(ToWide(path, CP_ACP).c_str(), CP_UTF8);
+std::string LibraryPathToUtf8(const std::string& path) { return FromWide(ToWide(path, CP_ACP).c_str(), CP_UTF8); }
+
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.find_last_of("\\/");
+  if (slash == std::string::npos) return ".";
+  // "C:\" keeps its separator.
+  if (slash == 2 && path[1] == ':') return path.substr(0, 3);
+  if (slash == 0) return path.substr(0, 1);
+  return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  std::size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::vector<std::string> FoldersAbove(const std::string& path) {
+  std::vector<std::string> folders;
+  std::string folder = FolderOf(path);
+  while (true) {
+    folders.push_back(folder);
+    const std::string up = FolderOf(folder);
+    if (up == folder || folder == ".") break;
+    folder = up;
+  }
+  std::reverse(folders.begin(), folders.end());
+  return folders;
+}
+
+namespace {
+
+bool IsWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type) { return IsWellKnownSid(sid, type) != FALSE; }
+
+// Administrators and SYSTEM, and the installer service that owns the
+// system's own folders.
+bool IsAdministrator(PSID sid) {
+  if (IsWellKnown(sid, WinBuiltinAdministratorsSid) || IsWellKnown(sid, WinLocalSystemSid)) return true;
+  LPWSTR text = nullptr;
+  bool installer = false;
+  if (ConvertSidToStringSidW(sid, &text)) {
+    installer = std::wcscmp(text, L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464") == 0;
+    LocalFree(text);
+  }
+  return installer;
+}
+
+// Whether `sid` is the account running kortab, when that account is an
+// administrator: a folder it created belongs to an administrator.
+bool IsAdministratorRunningThis(PSID sid) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  unsigned char buffer[512];
+  DWORD size = 0;
+  bool same = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+              EqualSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, sid);
+  CloseHandle(token);
+  return same && RunsAsAdministrator();
+}
+
+bool IsEveryUser(PSID sid) {
+  return IsWellKnown(sid, WinWorldSid) || IsWellKnown(sid, WinBuiltinUsersSid) ||
+         IsWellKnown(sid, WinAuthenticatedUserSid);
+}
+
+std::string SidName(PSID sid) {
+  wchar_t name[256], domain[256];
+  DWORD name_size = 256, domain_size = 256;
+  SID_NAME_USE use;
+  if (LookupAccountSidW(nullptr, sid, name, &name_size, domain, &domain_size, &use)) {
+    return FromWide(name, CP_UTF8);
+  }
+  LPWSTR text = nullptr;
+  std::string shown = "an unknown account";
+  if (ConvertSidToStringSidW(sid, &text)) {
+    shown = FromWide(text, CP_UTF8);
+    LocalFree(text);
+  }
+  return shown;
+}
+
+void AddOnce(std::vector<std::string>* list, const std::string& text) {
+  if (std::find(list->begin(), list->end(), text) == list->end()) list->push_back(text);
+}
+
+constexpr DWORD kWriteRights =
+    FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER | DELETE | GENERIC_WRITE | GENERIC_ALL;
+constexpr DWORD kReadRights = FILE_READ_DATA | GENERIC_READ | GENERIC_ALL;
+
+}  // namespace
+
+Access AccessOf(const std::string& path, bool* known) {
+  Access access{};
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  std::wstring wide = ToWide(path, CP_UTF8);
+  *known = GetNamedSecurityInfoW(wide.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                 &owner, nullptr, &dacl, nullptr, &descriptor) == ERROR_SUCCESS;
+  if (!*known) return access;
+  access.owner = owner != nullptr ? SidName(owner) : "no owner";
+  access.owner_is_administrator = owner != nullptr && (IsAdministrator(owner) || IsAdministratorRunningThis(owner));
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  if (dacl == nullptr) {
+    // No DACL at all lets everyone do everything.
+    access.writers.push_back("Everyone");
+  } else {
+    bool readable = false;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+      void* ace = nullptr;
+      if (!GetAce(dacl, i, &ace)) continue;
+      auto* header = static_cast<ACE_HEADER*>(ace);
+      if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE)) continue;
+      auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+      PSID sid = &allowed->SidStart;
+      if ((allowed->Mask & kReadRights) && IsEveryUser(sid)) readable = true;
+      if ((allowed->Mask & kWriteRights) && !IsAdministrator(sid) && !(owner != nullptr && EqualSid(sid, owner))) {
+        AddOnce(&access.writers, SidName(sid));
+      }
+    }
+    // Passing through a folder needs no right of its own on Windows.
+    if (!readable && !folder) access.denied.push_back("Users");
+  }
+  LocalFree(descriptor);
+  return access;
+}
+
+const char kAdministratorName[] = "an administrator";
+
+bool RunsAsAdministrator() {
+  SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
+  PSID administrators = nullptr;
+  BOOL member = FALSE;
+  if (AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                               &administrators)) {
+    if (!CheckTokenMembership(nullptr, administrators, &member)) member = FALSE;
+    FreeSid(administrators);
+  }
+  return member != FALSE;
 }
 
 namespace {
@@ -146,11 +303,100 @@ DWORD LinkCount(const std::string& path) {
   return links;
 }
 
+// Whether `name` is one that a replacement of `base` gives its temporary
+// file; names compare without case, as the file system does.
+bool IsTemporaryName(const std::string& name, const std::string& base) {
+  const std::string prefix = base + kTemporarySuffix;
+  if (name.size() < prefix.size() || _stricmp(name.substr(0, prefix.size()).c_str(), prefix.c_str()) != 0) {
+    return false;
+  }
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether `path` is a file of its own rather than a link to another: a link
+// leads elsewhere, whether or not the system marks it as one (Wine shows a
+// POSIX symbolic link as a plain file). A link is never removed, since that
+// could remove what it leads to.
+bool IsOwnFile(const std::string& path) {
+  wchar_t full[32768];
+  const DWORD length = GetFullPathNameW(ToWide(path, CP_UTF8).c_str(), 32768, full, nullptr);
+  std::string final_path;
+  if (length == 0 || length >= 32768 || !FinalPath(path, &final_path)) return false;
+  return _wcsicmp(full, ToWide(final_path, CP_UTF8).c_str()) == 0;
+}
+
+// Every file with a temporary name of `target` in its folder.
+std::vector<std::string> TemporaryFiles(const std::string& target) {
+  std::vector<std::string> found;
+  const std::string folder = FolderOf(target);
+  const std::string base = BaseName(target);
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(ToWide(target + kTemporarySuffix + "*", CP_UTF8).c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return found;
+  do {
+    const std::string name = FromWide(entry.cFileName, CP_UTF8);
+    if (!IsTemporaryName(name, base) ||
+        (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+      continue;
+    }
+    // Named as the target is: beside a bare name, a bare name.
+    const std::string path = target.find_first_of("\\/") == std::string::npos
+                                 ? name
+                                 : folder + (folder.back() == '\\' || folder.back() == '/' ? "" : "\\") + name;
+    if (IsOwnFile(path)) found.push_back(path);
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// A writer keeps its temporary file open without sharing its deletion: a
+// file that cannot be opened for deleting is in use.
+bool InUse(const std::string& path) {
+  HANDLE file = CreateFileW(ToWide(path, CP_UTF8).c_str(), DELETE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  CloseHandle(file);
+  return false;
+}
+
+void RemoveLeftovers(Replacement* replacement) {
+  for (const std::string& path : TemporaryFiles(replacement->target)) {
+    if (DeleteFileW(ToWide(path, CP_UTF8).c_str())) {
+      replacement->notes.push_back("removed " + path + ", left over from an interrupted replacement");
+    } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+      replacement->notes.push_back(path + " is being written by another kortab; it is left as it is");
+    } else {
+      replacement->notes.push_back(path + " is left over from an interrupted replacement and cannot be removed (" +
+                                   LastReason() + ")");
+    }
+  }
+}
+
 }  // namespace
+
+std::vector<Leftover> FindLeftovers(const std::string& target) {
+  std::vector<Leftover> leftovers;
+  for (const std::string& path : TemporaryFiles(target)) leftovers.push_back(Leftover{path, InUse(path)});
+  return leftovers;
+}
+
+const char kSharedFolderDescription[] = "with the access that it inherits from its parent";
+const char kNewFileDescription[] = "with the access that it inherits from its folder";
+
+bool CreateSharedFolder(const std::string& path, std::string* why) {
+  // No security descriptor of its own: it inherits its parent's.
+  if (CreateDirectoryW(ToWide(path, CP_UTF8).c_str(), nullptr)) return true;
+  *why = "cannot create the folder " + path + ": " + LastReason();
+  return false;
+}
 
 ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement* replacement,
                                 std::string* message) {
+  const int new_mode = replacement->new_mode;
   *replacement = Replacement{};
+  replacement->new_mode = new_mode;
   replacement->handle = INVALID_HANDLE_VALUE;
   // The full path: ReplaceFileW and the temporary name both want one.
   wchar_t full[32768];
@@ -186,6 +432,7 @@ ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement
     }
   }
 
+  RemoveLeftovers(replacement);
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     const std::string name = TemporaryName(replacement->target, attempt);
     // CREATE_NEW fails on any name that exists; others may read it, as the
@@ -194,6 +441,7 @@ ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       replacement->temporary = name;
+      replacement->named = true;
       replacement->handle = file;
       return ReplaceOutcome::kDone;
     }

@@ -3,7 +3,9 @@
 // places come from the library's own search (maintenance/search.h), run by the
 // core linked into this program; the source comes from the installed library
 // itself, through its exports.
+#include "kortab/access.h"
 #include "kortab/command_line.h"
+#include "kortab/file_writing.h"
 #include "kortab/output.h"
 #include "kortab/queried_dictionary.h"
 #include "kortab/refusal.h"
@@ -26,9 +28,17 @@ struct Place {
 Place ExamineFile(const std::string& path) {
   Place place;
   place.json = {{"kind", "file"}, {"path", path}};
-  kortab::DictionaryCheck check;
-  kortab::CheckDictionaryFile(path.c_str(), &check);
-  if (check.fault == kortab::CheckFault::kCannotOpen) {
+  kortab::DictionaryCheck check{};
+  if (system::SpecialFileKind(path).empty()) kortab::CheckDictionaryFile(path.c_str(), &check);
+  const std::string kind = system::SpecialFileKind(path);
+  if (!kind.empty()) {
+    // Never opened for reading here, as the library never does.
+    place.json["found"] = true;
+    place.json["accepted"] = false;
+    place.json["status"] = TAB_ERR_FILE_OPEN;
+    place.json["reason"] = "it is " + kind + ", not a regular file";
+    place.line = "file " + path + ": cannot be opened: it is " + kind + ", not a regular file (status 2)";
+  } else if (check.fault == kortab::CheckFault::kCannotOpen) {
     const std::string reason = system::WhyCannotRead(path);
     place.json["found"] = false;
     place.json["reason"] = reason;
@@ -86,11 +96,33 @@ Place WindowsFolder(const std::string& text, bool usable, bool cut) {
   return place;
 }
 
+// What a client would not see as root does: who cannot read the file, who
+// besides its owner can write it or its folder, and the temporary files that
+// interrupted replacements left beside it.
+std::vector<std::string> Warnings(const std::string& file) {
+  std::vector<std::string> warnings;
+  const AccessFindings access = ExamineAccess(file, AccessRules{false, false});
+  for (const std::string& sentence : access.unreadable) {
+    warnings.push_back(sentence + ": a client run by them gets the built-in dictionary (status 2)");
+  }
+  if (!access.unreadable.empty() && system::RunsAsAdministrator()) {
+    warnings.push_back(std::string(system::kAdministratorName) +
+                       " reads files that other users cannot: what this command shows as " +
+                       system::kAdministratorName + " is not what every client gets");
+  }
+  for (const std::string& sentence : access.writable) {
+    warnings.push_back(sentence + ": whoever can write it sets every client's answers");
+  }
+  for (const std::string& note : LeftoverNotes(file)) warnings.push_back(note);
+  return warnings;
+}
+
 int Where(const GlobalOptions& options) {
   const kortab::SearchTrace trace = kortab::TraceDictionarySearch();
 
   Json base = nullptr;
   std::vector<Place> places;
+  std::vector<std::string> warnings;
   std::vector<std::string> notes;
   for (uint16_t i = 0; i < trace.count; ++i) {
     const kortab::SearchEvent& event = trace.events[i];
@@ -115,6 +147,7 @@ int Where(const GlobalOptions& options) {
         break;
       case SearchStep::kFileName:
         places.push_back(ExamineFile(text));
+        warnings = Warnings(text);
         break;
       case SearchStep::kTooLong:
         places.push_back(Place{{{"kind", "name"}, {"found", false}, {"reason", "a name is too long"}},
@@ -136,6 +169,7 @@ int Where(const GlobalOptions& options) {
     for (const Place& place : places) list.push_back(place.json);
     PrintJson({{"folder", base},
                {"places", list},
+               {"warnings", warnings},
                {"source", {{"status", status}, {"description", source}, {"version", ToUtf8(version.bytes)}}}});
   } else {
     for (const std::string& note : notes) Print("%s\n", note.c_str());
@@ -145,6 +179,7 @@ int Where(const GlobalOptions& options) {
     Print("a client started now gets: %s%s (status %u)\n", source.c_str(),
           status == TAB_OK && !places.empty() ? (" " + places.back().json.value("path", "")).c_str() : "",
           static_cast<unsigned>(status));
+    for (const std::string& warning : warnings) Print("warning: %s\n", warning.c_str());
   }
   return status == TAB_OK ? kExitOk : kExitNotFound;
 }

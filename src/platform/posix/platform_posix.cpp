@@ -3,9 +3,11 @@
 // backslashes into slashes before it touches the file system, so a doubled
 // separator stays harmless.
 #include <dirent.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #if defined(__x86_64__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
 // The header is written in C: g++ takes its _Bool, clang++ needs it spelled.
@@ -83,18 +85,27 @@ bool IsAbsoluteFolder(const char* text) { return text[0] == '/' || text[0] == '\
 Stream* OpenStream(const char* path, const char* mode) {
   char posix_path[4096];
   if (!ToPosixPath(path, posix_path, sizeof posix_path)) return nullptr;
-  std::FILE* file = std::fopen(posix_path, mode);
-  if (file == nullptr) return nullptr;
-  // fopen opens a folder for reading here, where Windows refuses it: a folder
-  // is no file that can be opened, not a file that fails to read.
-  // The one look at the file that an open takes: its length sizes the
-  // stream's buffer as well.
+  // The library only reads its file.
+  if (mode[0] != 'r' || std::strchr(mode, '+') != nullptr) return nullptr;
+  // Opened without waiting: a pipe with no writer, or a terminal, would hold
+  // the first query for ever. Only a regular file is a file that can be
+  // opened; a folder, a pipe or a device is none, whatever fopen would make
+  // of it. For a regular file the flag changes nothing, so it stays.
+  int descriptor = open(posix_path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  // The one look at the file that an open takes: its kind, and its length,
+  // which sizes the stream's buffer as well.
   struct stat status;
-  if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
-    std::fclose(file);
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(descriptor);
     return nullptr;
   }
-  return AdoptStream(file, S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0);
+  std::FILE* file = fdopen(descriptor, "rb");
+  if (file == nullptr) {
+    close(descriptor);
+    return nullptr;
+  }
+  return AdoptStream(file, static_cast<std::size_t>(status.st_size));
 }
 
 Stream* OpenNamedStream(const char* utf8_path, const char* mode) { return OpenStream(utf8_path, mode); }

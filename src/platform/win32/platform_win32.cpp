@@ -82,8 +82,24 @@ bool IsAbsoluteFolder(const char* text) {
   return drive || unc;
 }
 
+namespace {
+
+// Only a disk file is a file that can be opened: a pipe, the console or a
+// device opens as a stream too, and may never end.
+std::FILE* DiskFileOnly(std::FILE* file) {
+  if (file == nullptr) return nullptr;
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
+}  // namespace
+
 Stream* OpenStream(const char* path, const char* mode) {
-  std::FILE* file = std::fopen(path, mode);
+  std::FILE* file = DiskFileOnly(std::fopen(path, mode));
   if (file == nullptr) return nullptr;
   // The file's length sizes the stream's buffer; unknown, the C runtime's own.
   const long long size = _filelengthi64(_fileno(file));
@@ -97,7 +113,7 @@ Stream* OpenNamedStream(const char* utf8_path, const char* mode) {
       MultiByteToWideChar(CP_UTF8, 0, mode, -1, wide_mode, 8) == 0) {
     return nullptr;
   }
-  std::FILE* file = _wfopen(wide_path, wide_mode);
+  std::FILE* file = DiskFileOnly(_wfopen(wide_path, wide_mode));
   return file != nullptr ? AdoptStream(file, 0) : nullptr;
 }
 

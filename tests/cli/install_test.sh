@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# kortab install on a machine of its own: /var/lib is an empty folder of the
+# test's, bound in a mount namespace, so the library's real search finds the
+# place. Installs without the folders, under umask 077 (the file is 0644,
+# the folders 0755 root), refuses a place that others could write or a file
+# that some user could not read, keeps a replaced file's permissions, and
+# ends with what a client gets; then kortab version run as nobody gets
+# status 0. Needs root.
+#   install_test.sh WORK_FOLDER DICTIONARY KORTAB
+set -u
+if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null || ! command -v setpriv >/dev/null ||
+   ! command -v getfacl >/dev/null; then
+  echo "install_test: needs root, unshare, setpriv and getfacl; skipped"
+  exit 77
+fi
+if [ -z "${KORTAB_TEST_NAMESPACE:-}" ]; then
+  exec unshare --mount --propagation private env KORTAB_TEST_NAMESPACE=1 bash "$0" "$@"
+fi
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+work=$1
+dictionary=$2
+client=("$3")
+rm -rf "$work"
+mkdir -p "$work/var-lib"
+chmod 755 "$work" "$work/var-lib"
+mount --bind "$work/var-lib" /var/lib || { echo "FAIL: cannot bind a folder over /var/lib"; exit 1; }
+cp "$dictionary" "$work/good.kor"
+cd "$work" || exit 1
+. "$here/support/cli_helpers.sh"
+chmod 644 good.kor
+coffre=/var/lib/velmora/qem/coffre
+installed=$coffre/DICO-FR.KOR
+# A plain user's client, as a client program runs.
+as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "${client[@]}" "$@"; }
+
+# A file check refuses is not installed, and nothing is created.
+sed '$ s/SHA-1 : ./SHA-1 : 0/' good.kor >refused.kor
+cmp -s refused.kor good.kor && sed -i '$ s/SHA-1 : 0/SHA-1 : 1/' refused.kor
+run install refused.kor
+expect_rc 1 "install refused"
+expect_err "refused.kor is not installed: check refuses it (status 18)" "install refused"
+[ -e /var/lib/velmora ] && fail "install refused: a folder was created"
+
+# --dry-run says what it would do, and does nothing.
+run install --dry-run good.kor
+expect_rc 0 "install --dry-run"
+expect_out "would create the folder /var/lib/velmora (mode 0755, owned by root)" "install --dry-run"
+expect_out "would install good.kor as $installed (mode 0644, readable by every user)" "install --dry-run"
+[ -e /var/lib/velmora ] && fail "install --dry-run: a folder was created"
+
+# No folder yet, and umask 077: the folders 0755 root, the file 0644, and a
+# client gets it.
+(umask 077 && "${client[@]}" install good.kor) >run.out 2>run.err
+rc=$?
+out=$(cat run.out) err=$(cat run.err)
+expect_rc 0 "install without the folder"
+expect_out "created the folder $coffre (mode 0755, owned by root)" "install without the folder"
+expect_out "a client started now gets: dictionary file $installed (status 0)" "install without the folder"
+for folder in /var/lib/velmora /var/lib/velmora/qem $coffre; do
+  [ "$(stat -c '%a %U %G' $folder)" = "755 root root" ] || fail "install: $folder is $(stat -c '%a %U %G' $folder)"
+done
+[ "$(stat -c '%a %U' $installed)" = "644 root" ] || fail "install: the file is $(stat -c '%a %U' $installed)"
+expect_same $installed good.kor "install without the folder"
+no_leftovers "install without the folder" $coffre
+run where
+expect_rc 0 "where after install"
+grep -q "^warning:" run.out && fail "where after install warns: $out"
+as_nobody version >run.out 2>&1
+grep -qx "status: 0 (dictionary file)" run.out || fail "version as nobody: $(cat run.out)"
+
+# A group-writable folder above the file, or a sticky one: refused, naming
+# who could write, and the file left as it was; --force installs.
+sed 's/Version : /Version : new /' <("${client[@]}" export good.kor) >new.txt
+"${client[@]}" build new.txt -o new.kor >/dev/null 2>&1 || fail "build of the new file"
+for mode in 775 1777; do
+  chmod $mode /var/lib/velmora
+  run install new.kor
+  expect_rc 1 "install under a folder $mode"
+  if [ $mode = 775 ]; then
+    expect_err "the folder /var/lib/velmora can be written by group root" "install under a folder $mode"
+  else
+    expect_err "every user (the folder has the sticky bit)" "install under a folder $mode"
+  fi
+  expect_err "new.kor is not installed; --force installs it all the same" "install under a folder $mode"
+  expect_same $installed good.kor "install under a folder $mode"
+done
+run install --force new.kor
+expect_rc 0 "install --force under a sticky folder"
+expect_same $installed new.kor "install --force under a sticky folder"
+chmod 755 /var/lib/velmora
+
+# A file that some user could not read is refused; where warns about it, and
+# says that root's view is not a client's.
+chmod 640 $installed
+run where
+expect_out "warning: $installed cannot be read by every other user" "where on a 0640 file"
+expect_out "warning: root reads files that other users cannot" "where on a 0640 file"
+as_nobody version >run.out 2>&1
+grep -q "^status: 2 " run.out || fail "version as nobody on a 0640 file: $(cat run.out)"
+run install good.kor
+expect_rc 1 "install onto a 0640 file"
+expect_err "$installed cannot be read by every other user" "install onto a 0640 file"
+expect_same $installed new.kor "install onto a 0640 file"
+chmod 644 $installed
+
+# A replaced file keeps its permissions: an ACL entry and an attribute.
+setfacl -m u:daemon:rw $installed
+setfattr -n user.kortab.note -v kept $installed
+before=$({ getfacl -p $installed; getfattr -d $installed; stat -c %A $installed; } 2>&1)
+run install good.kor
+expect_rc 1 "install onto a file daemon can write"
+expect_err "$installed can be written by user daemon" "install onto a file daemon can write"
+run install --force good.kor
+expect_rc 0 "install --force keeps the permissions"
+after=$({ getfacl -p $installed; getfattr -d $installed; stat -c %A $installed; } 2>&1)
+[ "$before" = "$after" ] || fail "install: the permissions changed:
+$before
+-- became --
+$after"
+expect_same $installed good.kor "install --force keeps the permissions"
+setfacl -b $installed
+
+# Installing the installed file itself changes nothing and says what a client gets.
+run install $installed
+expect_rc 0 "install of the installed file"
+expect_out "is the installed file already" "install of the installed file"
+as_nobody version >run.out 2>&1
+grep -qx "status: 0 (dictionary file)" run.out || fail "version as nobody at the end: $(cat run.out)"
+
+finish install_test

@@ -1,0 +1,253 @@
+// kortab install FILE [--strict] [--force] [--dry-run]: puts FILE where the
+// library reads its dictionary, found by the library's own search, once
+// check accepts it; creates the folders that are missing, refuses a place
+// that others than root (Administrators and SYSTEM) could write or that some
+// user could not read, replaces the file atomically keeping its permissions,
+// then asks the library which source a client started now gets. 0 installed
+// and served, 1 refused or not what a client gets, 2 usage error, 3 FILE
+// cannot be read or the file written.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "maintenance/check.h"
+#include "maintenance/search.h"
+#include "kortab/access.h"
+#include "kortab/command_line.h"
+#include "kortab/queried_dictionary.h"
+#include "kortab/file_writing.h"
+#include "kortab/output.h"
+#include "kortab/refusal.h"
+#include "kortab/system.h"
+
+namespace kortab_cli {
+
+namespace {
+
+using kortab::SearchStep;
+
+struct InstallOptions {
+  std::string file;
+  bool strict = false;
+  bool force = false;
+  bool dry_run = false;
+};
+
+// The name that the library's search gives its file in the coffre folder.
+constexpr char kFileName[] = "DICO-FR.KOR";
+
+// The mode of a file that install creates: readable by every user, whatever the umask.
+constexpr int kNewFileMode = 0644;
+
+std::string Plural(std::size_t count, const char* noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// What check says of FILE, as check says it; whether it is accepted.
+bool CheckCandidate(const std::string& path, bool strict, kortab::DictionaryCheck* check, int* exit_status) {
+  kortab::CheckDictionaryFile(path.c_str(), check);
+  if (!kortab::IsFaultOfFile(check->fault)) {
+    *exit_status = ReportCannotExamine(path, *check);
+    return false;
+  }
+  std::vector<Finding> findings;
+  const bool refused = check->fault != kortab::CheckFault::kNone;
+  if (refused) findings.push_back(RefusalFinding(*check));
+  std::string bytes, why;
+  if (!ReadFileBytes(path, &bytes, &why)) {
+    Diagnose(why);
+    *exit_status = kExitFailure;
+    return false;
+  }
+  const std::size_t warnings = AddWarnings(bytes, &findings);
+  for (const Finding& finding : findings) Print("%s\n", FormatFinding(path, finding).c_str());
+  *exit_status = kExitNotFound;
+  if (refused) {
+    Diagnose(path + " is not installed: check refuses it (status " + std::to_string(check->status) + ")");
+    return false;
+  }
+  if (strict && warnings > 0) {
+    Diagnose(path + " is not installed: --strict and " + Plural(warnings, "warning"));
+    return false;
+  }
+  Print("%s: accepted%s\n", path.c_str(), warnings > 0 ? (" with " + Plural(warnings, "warning")).c_str() : "");
+  return true;
+}
+
+// Where the library reads its file: the coffre folder under the folder that
+// its search starts from, whether or not that folder exists yet (when it does
+// not, the search goes on to the Windows folder, which install never uses).
+bool Destination(std::string* folder, std::string* file) {
+  const kortab::SearchTrace trace = kortab::TraceDictionarySearch();
+  for (uint16_t i = 0; i < trace.count; ++i) {
+    const kortab::SearchEvent& event = trace.events[i];
+    if (event.step != SearchStep::kCoffreFolder) continue;
+    if (event.length >= sizeof event.text) break;
+    const std::string coffre = event.text;
+    *folder = system::LibraryPathToUtf8(coffre);
+    *file = system::LibraryPathToUtf8(coffre + "\\" + kFileName);
+    return true;
+  }
+  Diagnose("the library's search names no coffre folder (a folder name is longer than 255 characters); "
+           "kortab where shows the search");
+  return false;
+}
+
+// Whether anything is there by that name.
+bool Exists(const std::string& path) { return system::SameFile(path, path); }
+
+// The folders on the way to `file` that do not exist yet, root side first.
+bool MissingFolders(const std::string& file, std::vector<std::string>* missing) {
+  for (const std::string& folder : system::FoldersAbove(file)) {
+    if (system::FolderExists(folder)) continue;
+    if (Exists(folder)) {
+      const std::string kind = system::SpecialFileKind(folder);
+      Diagnose("cannot install under " + folder + ": it is " + (kind.empty() ? "a file" : kind) + ", not a folder");
+      return false;
+    }
+    missing->push_back(folder);
+  }
+  return true;
+}
+
+// What a client started now gets, from the library itself: this process has
+// made no query yet, so its first one loads the dictionary afresh, as a
+// client's would. 0 when it is the file installed, with status 0.
+int AskTheLibrary(const std::string& installed, const kortab::DictionaryCheck& check) {
+  Dictionary library;
+  uint16_t status = 0, table_count = 0;
+  OutputText version, checksum;
+  const uint16_t result = VersionTables(library, &status, version.bytes, checksum.bytes, &table_count);
+  if (result != TAB_OK) return ReportQueryFailure(result, "G999", "");
+  // The file that the library's search names now.
+  const kortab::SearchTrace trace = kortab::TraceDictionarySearch();
+  std::string read;
+  for (uint16_t i = 0; i < trace.count; ++i) {
+    const kortab::SearchEvent& event = trace.events[i];
+    if (event.step == SearchStep::kFileName) read = system::LibraryPathToUtf8(event.text);
+  }
+  const bool located = !read.empty();
+  const bool same_place = located && (read == installed || system::SameFile(read, installed));
+  const bool same_file = same_place && std::string(checksum.bytes) == check.checksum_label;
+  Print("a client started now gets: %s%s (status %u), version %s\n", DescribeSource(status),
+        status == TAB_OK && located ? (" " + read).c_str() : "", static_cast<unsigned>(status),
+        ToUtf8(version.bytes).c_str());
+  if (status == TAB_OK && same_file) return kExitOk;
+  if (status != TAB_OK) {
+    Diagnose("clients do not get the file installed: the library answers from its built-in dictionary (status " +
+             std::to_string(status) + "); kortab where says why");
+  } else {
+    Diagnose("clients do not get the file installed: the library reads " + read +
+             (same_place ? ", whose Checksum row is not the one installed" : ""));
+  }
+  return kExitNotFound;
+}
+
+int Install(const GlobalOptions&, const InstallOptions& options) {
+  if (int refused = RefuseSpecialFile(options.file)) return refused;
+  kortab::DictionaryCheck check;
+  int exit_status = kExitOk;
+  if (!CheckCandidate(options.file, options.strict, &check, &exit_status)) return exit_status;
+
+  std::string folder, destination;
+  if (!Destination(&folder, &destination)) return kExitFailure;
+  const bool already = system::SameFile(options.file, destination);
+  std::vector<std::string> missing;
+  if (!MissingFolders(destination, &missing)) return kExitFailure;
+  const std::string kind = system::SpecialFileKind(destination);
+  if (!kind.empty()) {
+    Diagnose("cannot install " + destination + ": it is " + kind + ", not a regular file; remove it first");
+    return kExitFailure;
+  }
+  const bool replaces = Exists(destination);
+
+  // Whoever can write the file or a folder above it sets every client's
+  // answers; whoever cannot read it gets the built-in dictionary.
+  const AccessFindings access = ExamineAccess(destination, AccessRules{true, true});
+  std::vector<std::string> objections;
+  for (const std::string& sentence : access.writable) {
+    objections.push_back(sentence + ", and whoever can write there sets every client's answers");
+  }
+  for (const std::string& sentence : access.unreadable) {
+    objections.push_back(sentence + ", and a client run by them would get the built-in dictionary");
+  }
+  if (!objections.empty()) {
+    for (const std::string& objection : objections) Diagnose(objection);
+    if (!options.force) {
+      Diagnose(options.file + " is not installed" + (options.dry_run ? " (dry run)" : "") +
+               "; --force installs it all the same");
+      return kExitNotFound;
+    }
+    Diagnose("--force: installing all the same");
+  }
+
+  if (options.dry_run) {
+    for (const std::string& created : missing) {
+      Print("would create the folder %s (%s)\n", created.c_str(), system::kSharedFolderDescription);
+    }
+    if (already) {
+      Print("would leave %s as it is: it is the installed file\n", destination.c_str());
+    } else if (replaces) {
+      Print("would replace %s with %s, keeping its permissions\n", destination.c_str(), options.file.c_str());
+    } else {
+      Print("would install %s as %s (%s)\n", options.file.c_str(), destination.c_str(),
+            system::kNewFileDescription);
+    }
+    return kExitOk;
+  }
+
+  for (const std::string& created : missing) {
+    std::string why;
+    if (!system::CreateSharedFolder(created, &why)) {
+      Diagnose(why);
+      return kExitFailure;
+    }
+    Print("created the folder %s (%s)\n", created.c_str(), system::kSharedFolderDescription);
+  }
+  if (already) {
+    Print("%s is the installed file already\n", destination.c_str());
+  } else {
+    std::string bytes, why;
+    if (!ReadFileBytes(options.file, &bytes, &why)) {
+      Diagnose(why);
+      return kExitFailure;
+    }
+    // The copy in place must be what was checked.
+    auto examine = [&](const std::string& temporary) {
+      kortab::DictionaryCheck copy;
+      kortab::CheckDictionaryFile(temporary.c_str(), &copy);
+      if (copy.fault == kortab::CheckFault::kNone && std::string(copy.checksum_label) == check.checksum_label) {
+        return true;
+      }
+      Diagnose("the copy of " + options.file + " is not what was checked; " + destination + " is left as it was");
+      return false;
+    };
+    const WriteOutcome outcome =
+        WriteFileSafely(destination, bytes, WriteOptions{options.force, kNewFileMode}, examine);
+    if (outcome != WriteOutcome::kWritten) return WriteExitStatus(outcome);
+    Print("installed %s as %s\n", options.file.c_str(), destination.c_str());
+  }
+  return AskTheLibrary(destination, check);
+}
+
+}  // namespace
+
+void AddInstallCommand(CommandLine* line) {
+  auto options = std::make_shared<InstallOptions>();
+  CLI::App* command =
+      AddCommand(line, "install", "FILE [--strict] [--force] [--dry-run]",
+                 "put FILE where the library reads its dictionary, once check accepts it",
+                 [line, options] { return Install(line->options, *options); },
+                 RefusedOptions{kRefuseFile | kRefuseJson, "names its file itself"});
+  command->add_option("FILE", options->file)->required();
+  command->add_flag("--strict", options->strict);
+  command->add_flag("--force", options->force);
+  command->add_flag("--dry-run", options->dry_run);
+  DescribeCommandOption(line, command, "--strict", "refuse, as check --strict does, a file that raises any warning");
+  DescribeCommandOption(line, command, "--force",
+                        "install where others than root can write, or some user cannot read, and replace as "
+                        "seal --force does");
+  DescribeCommandOption(line, command, "--dry-run", "say what install would do, and do nothing");
+}
+
+}  // namespace kortab_cli
