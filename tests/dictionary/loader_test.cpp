@@ -244,7 +244,9 @@ TEST_F(LoaderTest, AStoreLimitPassedAfterTheCountLimitIsAReadFault) {
     EXPECT_EQ(SourceStatus(), c.status);
     EXPECT_EQ(TableNames(), kBuiltInTables);
     // A file that starts with the bulk rows has nothing more stored.
-    if (c.file.rfind("BULK", 0) == 0) EXPECT_LE(fake::AllocatedBytes(), bytes);
+    if (c.file.rfind("BULK", 0) == 0) {
+      EXPECT_LE(fake::AllocatedBytes(), bytes);
+    }
   }
 }
 
