@@ -217,6 +217,8 @@ run check
 [ "$rc" -eq 2 ] || fail "check without FILE: exit $rc"
 run --file "" version
 [ "$rc" -eq 2 ] && grep -q -- "--file needs a file name" err || fail "--file \"\": exit $rc, $(cat err)"
+run --file= label G05 Da
+[ "$rc" -eq 2 ] && grep -q -- "--file needs a file name" err || fail "--file=: exit $rc, $(cat err)"
 run check missing.kor
 [ "$rc" -eq 3 ] && grep -q "cannot open missing.kor: " err || fail "check missing: exit $rc, $(cat err)"
 

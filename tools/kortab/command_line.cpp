@@ -203,6 +203,13 @@ int RunCommand(const std::vector<std::string>& arguments) {
     return UsageError("unknown command " + Quoted(word));
   }
 
+  // "--file=" names no file either, but CLI11 would take the next word as
+  // its value.
+  for (const std::string& argument : arguments) {
+    if (argument == "--") break;
+    if (argument == "--file=") return UsageError("--file needs a file name, not an empty one");
+  }
+
   // CLI11 takes the arguments last first.
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   try {
