@@ -18,47 +18,19 @@
 
 #include "kortab.h"
 
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "support/shared_library.h"
 
 namespace {
 
+using test_support::ByName;
+using test_support::LoadError;
+using test_support::OpenLibrary;
+
 #ifdef _WIN32
-// kortab.dll from this program's own folder, as an installed client finds it.
-void* OpenLibrary() {
-  char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  if (length == 0 || length == MAX_PATH) return nullptr;
-  char* folder_end = std::strrchr(path, '\\');
-  if (folder_end == nullptr) return nullptr;
-  std::strcpy(folder_end + 1, "kortab.dll");
-  return reinterpret_cast<void*>(LoadLibraryA(path));
-}
-
-std::string LoadError() { return "system error " + std::to_string(GetLastError()); }
-
-void* ByName(void* library, const char* name) {
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
-}
-
 void* ByOrdinal(void* library, int ordinal) {
   return reinterpret_cast<void*>(
       GetProcAddress(static_cast<HMODULE>(library), MAKEINTRESOURCEA(ordinal)));
 }
-#else
-// libkortab.so by name, through the loader's search path.
-void* OpenLibrary() { return dlopen("libkortab.so", RTLD_NOW | RTLD_LOCAL); }
-
-std::string LoadError() {
-  const char* error = dlerror();
-  return error != nullptr ? error : "";
-}
-
-void* ByName(void* library, const char* name) { return dlsym(library, name); }
 #endif
 
 // The stack pointer at this point, on 32-bit x86 Windows, where the callee of

@@ -18,12 +18,12 @@
 #include <string>
 
 #include "kortab.h"
+#include "support/shared_library.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
-#include <dlfcn.h>
 #include <unistd.h>
 #endif
 
@@ -37,6 +37,10 @@
 
 namespace {
 
+using test_support::ByName;
+using test_support::CloseLibrary;
+using test_support::OpenLibrary;
+
 constexpr int kWarmUpCycles = 50;
 constexpr int kCycles = 500;
 // A built-in store takes a 30,720-byte pool block, its rows and its index,
@@ -45,21 +49,6 @@ constexpr int kCycles = 500;
 constexpr std::size_t kOneStore = 32 * 1024;
 
 #ifdef _WIN32
-// kortab.dll from this program's own folder, as an installed client finds it.
-void* OpenLibrary() {
-  char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  if (length == 0 || length == MAX_PATH) return nullptr;
-  char* folder_end = std::strrchr(path, '\\');
-  if (folder_end == nullptr) return nullptr;
-  std::strcpy(folder_end + 1, "kortab.dll");
-  return reinterpret_cast<void*>(LoadLibraryA(path));
-}
-void* Find(void* library, const char* name) {
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
-}
-bool CloseLibrary(void* library) { return FreeLibrary(static_cast<HMODULE>(library)) != 0; }
-
 // The process's committed private memory: every heap and every other private
 // allocation, whoever made it.
 std::size_t ProcessMemory() {
@@ -77,10 +66,6 @@ void SetWindowsFolder(const std::filesystem::path& folder) {
   ASSERT_EQ(_putenv(("WINDIR=" + folder.string()).c_str()), 0);
 }
 #else
-void* OpenLibrary() { return dlopen("libkortab.so", RTLD_NOW | RTLD_LOCAL); }
-void* Find(void* library, const char* name) { return dlsym(library, name); }
-bool CloseLibrary(void* library) { return dlclose(library) == 0; }
-
 // The process's resident set.
 std::size_t ProcessMemory() {
   std::FILE* statm = std::fopen("/proc/self/statm", "r");
@@ -101,7 +86,7 @@ void SetWindowsFolder(const std::filesystem::path& folder) {
 std::string Cycle(uint16_t* status) {
   void* library = OpenLibrary();
   if (library == nullptr) return "the library does not load";
-  auto version_tables = reinterpret_cast<decltype(&KORTAB_VersionTables)>(Find(library, "KORTAB_VersionTables"));
+  auto version_tables = reinterpret_cast<decltype(&KORTAB_VersionTables)>(ByName(library, "KORTAB_VersionTables"));
   std::string failure;
   uint16_t tables = 0;
   char version[KORTAB_TEXT_SIZE], checksum[KORTAB_TEXT_SIZE];

@@ -103,18 +103,6 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::vector<std::string> FoldersAbove(const std::string& path) {
-  std::vector<std::string> folders;
-  std::string folder = FolderOf(path);
-  while (true) {
-    folders.push_back(folder);
-    if (folder == "/" || folder == ".") break;
-    folder = FolderOf(folder);
-  }
-  std::reverse(folders.begin(), folders.end());
-  return folders;
-}
-
 const char kAdministratorName[] = "root";
 
 bool RunsAsAdministrator() { return geteuid() == 0; }

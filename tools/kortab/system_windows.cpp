@@ -125,19 +125,6 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::vector<std::string> FoldersAbove(const std::string& path) {
-  std::vector<std::string> folders;
-  std::string folder = FolderOf(path);
-  while (true) {
-    folders.push_back(folder);
-    const std::string up = FolderOf(folder);
-    if (up == folder || folder == ".") break;
-    folder = up;
-  }
-  std::reverse(folders.begin(), folders.end());
-  return folders;
-}
-
 namespace {
 
 bool IsWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type) { return IsWellKnownSid(sid, type) != FALSE; }
