@@ -135,18 +135,6 @@ void Describe(const char* path, const FileReading& reading, DictionaryCheck* che
 
 }  // namespace
 
-bool IsFaultOfFile(CheckFault fault) {
-  switch (fault) {
-    case CheckFault::kCannotOpen:
-    case CheckFault::kReadError:
-    case CheckFault::kFileChanged:
-    case CheckFault::kOutOfMemory:
-      return false;
-    default:
-      return true;
-  }
-}
-
 uint16_t LoadCandidateFile(const char* path, DictionaryStore* store, DictionaryCheck* check) {
   *check = DictionaryCheck{};
   FileReading reading;

@@ -61,8 +61,4 @@ uint16_t CheckDictionaryFile(const char* path, DictionaryCheck* check);
 // result, the caller empties the store with ResetStore.
 uint16_t LoadCandidateFile(const char* path, DictionaryStore* store, DictionaryCheck* check);
 
-// Whether the fault is one of the file's content (the library refuses it)
-// rather than a failure to examine it.
-bool IsFaultOfFile(CheckFault fault);
-
 }  // namespace kortab

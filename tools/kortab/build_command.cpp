@@ -15,6 +15,7 @@
 #include "kortab/refusal.h"
 #include "kortab/system.h"
 #include "maintenance/check.h"
+#include "maintenance/refusals.h"
 #include "maintenance/compose.h"
 #include "maintenance/source.h"
 

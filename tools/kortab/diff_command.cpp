@@ -17,6 +17,7 @@
 #include "kortab/output.h"
 #include "kortab/refusal.h"
 #include "maintenance/check.h"
+#include "maintenance/refusals.h"
 #include "maintenance/compose.h"
 #include "maintenance/diff.h"
 #include "maintenance/rows.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "maintenance/check.h"
+#include "maintenance/refusals.h"
 #include "maintenance/search.h"
 #include "kortab/access.h"
 #include "kortab/command_line.h"

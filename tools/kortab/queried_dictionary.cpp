@@ -5,6 +5,7 @@
 #include "kortab/output.h"
 #include "kortab/refusal.h"
 #include "maintenance/check.h"
+#include "maintenance/refusals.h"
 #include "maintenance/heap_store.h"
 
 namespace kortab_cli {

@@ -16,6 +16,7 @@ namespace kortab_cli {
 namespace {
 
 using kortab::CheckFault;
+using kortab::MendedBySealing;
 using kortab::DictionaryCheck;
 
 constexpr std::size_t kDigestDigits = 2 * kortab::kDigestSize;
@@ -130,7 +131,12 @@ std::vector<std::string> DescribeRefusal(const DictionaryCheck& check, bool raw)
       for (const std::string& hint : DigestHints(check, expected)) lines.push_back(hint);
       break;
     }
-    default:
+    // Not refusals: the library accepts the file, or it could not be examined.
+    case CheckFault::kNone:
+    case CheckFault::kCannotOpen:
+    case CheckFault::kReadError:
+    case CheckFault::kFileChanged:
+    case CheckFault::kOutOfMemory:
       lines.push_back("the library would refuse it");
       break;
   }
@@ -138,12 +144,6 @@ std::vector<std::string> DescribeRefusal(const DictionaryCheck& check, bool raw)
 }
 
 
-
-void PrintRefusal(const std::string& path, const char* lead, const DictionaryCheck& check, bool raw) {
-  std::vector<std::string> lines = DescribeRefusal(check, raw);
-  Diagnose(path + ": " + lead + " (status " + std::to_string(check.status) + "): " + lines[0]);
-  for (std::size_t i = 1; i < lines.size(); ++i) Annotate("  " + lines[i]);
-}
 
 int ReportCannotExamine(const std::string& path, const DictionaryCheck& check) {
   switch (check.fault) {
@@ -158,7 +158,17 @@ int ReportCannotExamine(const std::string& path, const DictionaryCheck& check) {
     case CheckFault::kOutOfMemory:
       Diagnose("out of memory while checking " + path);
       break;
-    default: {
+    case CheckFault::kNone:
+    case CheckFault::kLineTooLong:
+    case CheckFault::kTooFewTabs:
+    case CheckFault::kTooManyTables:
+    case CheckFault::kTooManyRows:
+    case CheckFault::kPoolFull:
+    case CheckFault::kTooLarge:
+    case CheckFault::kNoChecksumRow:
+    case CheckFault::kShortChecksumLabel:
+    case CheckFault::kDigestMismatch:
+    case CheckFault::kReadError: {
       const std::string reason = WhyCannotRead(path);
       Diagnose("cannot read " + path + ": " + (reason.empty() ? "a read error" : reason));
       break;
@@ -177,9 +187,20 @@ uint32_t RefusalLine(const DictionaryCheck& check) {
     case CheckFault::kShortChecksumLabel:
     case CheckFault::kDigestMismatch:
       return check.checksum_line;
-    default:
-      return check.line;
+    case CheckFault::kNone:
+    case CheckFault::kLineTooLong:
+    case CheckFault::kTooFewTabs:
+    case CheckFault::kTooManyTables:
+    case CheckFault::kTooManyRows:
+    case CheckFault::kPoolFull:
+    case CheckFault::kTooLarge:
+    case CheckFault::kCannotOpen:
+    case CheckFault::kReadError:
+    case CheckFault::kFileChanged:
+    case CheckFault::kOutOfMemory:
+      break;
   }
+  return check.line;
 }
 
 }  // namespace
@@ -210,11 +231,6 @@ std::size_t AddWarnings(const std::string& bytes, std::vector<Finding>* findings
 std::string FormatFinding(const std::string& path, const Finding& finding) {
   return path + ":" + std::to_string(finding.line) + ": " + (finding.error ? "error" : "warning") +
          ": " + finding.message + " [" + finding.rule + "]";
-}
-
-bool MendedBySealing(CheckFault fault) {
-  return fault == CheckFault::kNoChecksumRow || fault == CheckFault::kShortChecksumLabel ||
-         fault == CheckFault::kDigestMismatch;
 }
 
 }  // namespace kortab_cli

@@ -25,6 +25,7 @@ namespace kortab_cli {
 namespace {
 
 using kortab::CheckFault;
+using kortab::MendedBySealing;
 using kortab::DictionaryCheck;
 using kortab::SealChange;
 
