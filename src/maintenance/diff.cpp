@@ -8,6 +8,7 @@
 #include "api/table_search.h"
 #include "dictionary/text_format.h"
 #include "kortab.h"
+#include "maintenance/core_view.h"
 
 namespace kortab {
 
@@ -213,7 +214,7 @@ bool SizeChanged(const TableDifference& table) {
          (table.old_row_count != table.new_row_count || table.old_largest_row != table.new_largest_row);
 }
 
-void CompareDictionaries(const DictionaryStore* old_store, const DictionaryStore* new_store,
+void CompareDictionaries(const CandidateDictionary* old_store, const CandidateDictionary* new_store,
                          DictionaryDifference* difference) {
   *difference = DictionaryDifference{};
   const TableEntry* old_information = FindTable(old_store, kInformationTable);

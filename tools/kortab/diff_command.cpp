@@ -75,7 +75,7 @@ bool BuildSource(const std::string& path, const std::string& source, Side* side,
     Diagnose(why);
     return false;
   };
-  unsigned char digest[kortab::kDigestSize];
+  unsigned char digest[kortab::limits::kDigestSize];
   return WriteSealedTemporary(kortab::ComposeDictionaryBody(rows), "\r\n", judge, digest) == WriteOutcome::kWritten;
 }
 
