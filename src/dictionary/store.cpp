@@ -72,15 +72,6 @@ inline bool NeedsNewBlock(uint16_t block_count, std::size_t fill_position, uint1
 // Whether the block table has no room for one more block.
 inline bool BlockTableFull(uint16_t block_count) { return block_count == kMaxPoolBlocks; }
 
-uint16_t TakePoolBlock(DictionaryStore* store) {
-  if (BlockTableFull(store->block_count)) return TAB_ERR_READ;
-  uint16_t result = AllocateArea(&store->pool_blocks[store->block_count], kPoolBlockSize);
-  if (result != TAB_OK) return result;
-  ++store->block_count;
-  store->fill_position = 0;
-  return TAB_OK;
-}
-
 // The place in the pool for a record of `length` bytes: the current block when
 // it still has room, the start of a new one otherwise. A record never spans
 // two blocks; the rest of the old block stays empty.
@@ -162,7 +153,15 @@ TableIndexSlot* IndexName(DictionaryStore* store, const char* name) {
 
 }  // namespace
 
-uint16_t StartStore(DictionaryStore* store) { return TakePoolBlock(store); }
+
+uint16_t TakePoolBlock(DictionaryStore* store) {
+  if (BlockTableFull(store->block_count)) return TAB_ERR_READ;
+  uint16_t result = AllocateArea(&store->pool_blocks[store->block_count], kPoolBlockSize);
+  if (result != TAB_OK) return result;
+  ++store->block_count;
+  store->fill_position = 0;
+  return TAB_OK;
+}
 
 void TakeStoreCounts(const DictionaryStore* store, StoreCounts* counts) {
   counts->table_count = store->table_count;

@@ -90,8 +90,10 @@ void ReleaseArea(T** slot) {
   *slot = nullptr;
 }
 
-// Starts a build on an empty store by taking pool block 0.
-uint16_t StartStore(DictionaryStore* store);
+// Takes a fresh pool block, the next records' place: a build starts on an
+// empty store by taking block 0. TAB_OK, TAB_ERR_MEMORY, or TAB_ERR_READ when
+// the block table is full.
+uint16_t TakePoolBlock(DictionaryStore* store);
 
 // Why a record was refused with TAB_ERR_READ.
 enum class RecordFault : uint16_t {

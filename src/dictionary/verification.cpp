@@ -35,11 +35,11 @@ uint16_t AllocateDigestAreas(DigestAreas* areas) {
 
 }  // namespace
 
-SecondReading ComputeDictionaryDigest(const char* path, uint32_t n, unsigned char* digest) {
+SecondReading ComputeDictionaryDigest(const DictionaryFile& file, uint32_t n, unsigned char* digest) {
   DigestAreas areas;
   if (AllocateDigestAreas(&areas) != TAB_OK) return SecondReading::kNoMemory;
 
-  platform::Stream* stream = path != nullptr ? platform::OpenNamedStream(path, "rb") : OpenDictionaryFile("rb");
+  platform::Stream* stream = OpenDictionaryFile(file);
   if (stream == nullptr) {
     ReleaseDigestAreas(&areas);
     return SecondReading::kCannotOpen;
@@ -65,7 +65,7 @@ uint16_t SecondReadingStatus(SecondReading reading) {
   return TAB_ERR_READ;
 }
 
-void VerifyDictionaryFile(const DictionaryStore* store, const char* path, uint32_t n,
+void VerifyDictionaryFile(const DictionaryStore* store, const DictionaryFile& file, uint32_t n,
                           VerificationRecord* verification) {
   *verification = VerificationRecord{};
   verification->byte_count = n;
@@ -75,7 +75,7 @@ void VerifyDictionaryFile(const DictionaryStore* store, const char* path, uint32
   // faults give their codes. Past 65,535 bytes that digest covers less than
   // the rows in front of the Checksum row, and the file is refused whatever
   // the comparison would say.
-  verification->reading = ComputeDictionaryDigest(path, static_cast<uint16_t>(n), verification->digest);
+  verification->reading = ComputeDictionaryDigest(file, static_cast<uint16_t>(n), verification->digest);
   if (verification->reading != SecondReading::kDigested) return;
   verification->too_large = n > kMaxDigestedBytes;
   if (verification->too_large) return;

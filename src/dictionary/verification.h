@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "dictionary/file_source.h"
 #include "dictionary/store.h"
 #include "integrity/checksum.h"
 #include "platform/platform.h"
@@ -32,12 +33,11 @@ struct VerificationRecord {
   const char* label;                  // the store's first Checksum label, null when none
 };
 
-// The second reading on its own: opens the file at `path` (UTF-8), or the
-// dictionary file as the search finds it now when `path` is null, and
-// digests its first `n` bytes into `digest` (kDigestSize bytes). The areas
+// The second reading on its own: opens `file` anew (a searched file as the
+// search finds it now) and digests its first `n` bytes into `digest` (kDigestSize bytes). The areas
 // are taken before the file is opened, so a want of memory leaves the file
 // unopened.
-SecondReading ComputeDictionaryDigest(const char* path, uint32_t n, unsigned char* digest);
+SecondReading ComputeDictionaryDigest(const DictionaryFile& file, uint32_t n, unsigned char* digest);
 
 // The code of a second reading: TAB_OK when it digested, otherwise
 // TAB_ERR_MEMORY, TAB_ERR_FILE_OPEN, TAB_ERR_READ (a read or the close failed)
@@ -45,9 +45,9 @@ SecondReading ComputeDictionaryDigest(const char* path, uint32_t n, unsigned cha
 uint16_t SecondReadingStatus(SecondReading reading);
 
 // The verification of a file read to its end with `n` bytes in front of its
-// Checksum row, against the Checksum label of `store`; `path` as for
+// Checksum row, against the Checksum label of `store`; `file` as for
 // ComputeDictionaryDigest.
-void VerifyDictionaryFile(const DictionaryStore* store, const char* path, uint32_t n,
+void VerifyDictionaryFile(const DictionaryStore* store, const DictionaryFile& file, uint32_t n,
                           VerificationRecord* verification);
 
 // TAB_OK when the file verified, otherwise the code to fall back with (or

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "dictionary/loader.h"
+#include "dictionary/reading.h"
 #include "dictionary/store.h"
 #include "dictionary/text_format.h"
 #include "kortab.h"
@@ -150,7 +150,7 @@ bool IsFaultOfFile(CheckFault fault) {
 uint16_t LoadCandidateFile(const char* path, DictionaryStore* store, DictionaryCheck* check) {
   *check = DictionaryCheck{};
   FileReading reading;
-  check->status = ReadDictionaryFile(store, path, &reading);
+  check->status = ReadDictionaryFile(store, FileAtPath(path), &reading);
   Describe(path, reading, check);
   return check->status;
 }

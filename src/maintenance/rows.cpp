@@ -2,7 +2,7 @@
 
 #include "dictionary/builtin_dictionary.h"
 #include "dictionary/line_reader.h"
-#include "dictionary/loader.h"
+#include "dictionary/reading.h"
 #include "dictionary/text_format.h"
 #include "dictionary/text_source.h"
 #include "kortab.h"
@@ -13,7 +13,7 @@ namespace kortab {
 uint16_t ReadDictionaryText(std::string_view bytes, DictionaryText* text) {
   *text = DictionaryText{};
   if (CreateHeapStore(&text->store) != TAB_OK) return text->result = TAB_ERR_MEMORY;
-  if (StartStore(text->store) != TAB_OK) return text->result = TAB_ERR_MEMORY;
+  if (TakePoolBlock(text->store) != TAB_OK) return text->result = TAB_ERR_MEMORY;
 
   // Read like the built-in text, which the loader never holds to the
   // verification's limit.

@@ -124,8 +124,8 @@ TEST(LineReader, LongLinesWithTheirFieldsAtTheEndStayWithinTheRecord) {
 
       fake::ResetPlatform();
       fake::InstallDictionaryFile(line);
-      platform::Stream* stream = nullptr;
-      ASSERT_EQ(OpenFileSource(&stream), TAB_OK);
+      platform::Stream* stream = OpenDictionaryFile(SearchedFile());
+      ASSERT_NE(stream, nullptr);
       FileBlock block;
       CharSource sources[] = {TextCharSource(line.data(), line.size()), FileCharSource(stream, &block)};
       for (CharSource& source : sources) {
@@ -136,7 +136,7 @@ TEST(LineReader, LongLinesWithTheirFieldsAtTheEndStayWithinTheRecord) {
         EXPECT_EQ(record.substr(0, length), expected);
         EXPECT_EQ(record.substr(kLineRecordSize), std::string(32, '\xA5')) << "written past the record";
       }
-      CloseFileSource(stream);
+      CloseDictionaryFile(stream);
     }
   }
 }
@@ -184,13 +184,13 @@ TEST(LineReader, LinesAcrossTheFileSidesBlocksReadAsFromAText) {
 
       fake::ResetPlatform();
       fake::InstallDictionaryFile(text);
-      platform::Stream* stream = nullptr;
-      ASSERT_EQ(OpenFileSource(&stream), TAB_OK);
+      platform::Stream* stream = OpenDictionaryFile(SearchedFile());
+      ASSERT_NE(stream, nullptr);
       FileBlock block;
       CharSource from_file = FileCharSource(stream, &block);
       CharSource from_text = TextCharSource(text.data(), text.size());
       EXPECT_EQ(EveryLine(&from_file), EveryLine(&from_text));
-      CloseFileSource(stream);
+      CloseDictionaryFile(stream);
     }
   }
 }
