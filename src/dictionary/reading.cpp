@@ -23,8 +23,8 @@ uint16_t ReadSourceIntoStore(DictionaryStore* store, CharSource* source, SourceR
   FieldStarts fields;
   StoreCounts counts;  // past the limit, what the store would hold
   for (;;) {
-    const uint32_t counted_before = reading->digest_byte_count;
-    uint16_t result = ReadDictionaryLine(source, record, &length, &reading->digest_byte_count, &fields);
+    const uint32_t counted_before = reading->digest.bytes;
+    uint16_t result = ReadDictionaryLine(source, record, &length, &reading->digest, &fields);
     if (result != TAB_OK) return EndReading(reading, result);
     // Past the limit nothing more is stored, so a file takes no more memory
     // than one that can verify; its lines are judged all the same.
@@ -33,12 +33,12 @@ uint16_t ReadSourceIntoStore(DictionaryStore* store, CharSource* source, SourceR
     if (result != TAB_OK) return EndReading(reading, result);
     ++reading->rows;
     // Every other row adds at least its line feed to the count.
-    if (reading->digest_byte_count == counted_before && reading->checksum_row == 0) {
+    if (reading->digest.bytes == counted_before && reading->checksum_row == 0) {
       reading->checksum_row = reading->rows;
     }
-    if (from_file && reading->over_limit_row == 0 && reading->digest_byte_count > kMaxDigestedBytes) {
+    if (from_file && reading->over_limit_row == 0 && PastDigestLimit(reading->digest.bytes)) {
       reading->over_limit_row = reading->rows;
-      reading->over_limit_count = reading->digest_byte_count;
+      reading->over_limit_count = reading->digest.bytes;
       TakeStoreCounts(store, &counts);
     }
   }
@@ -69,7 +69,7 @@ uint16_t ReadDictionaryFile(DictionaryStore* store, const DictionaryFile& file, 
       // file could wrap its 32 bits on a file of gigabytes.
       const SourceReading& first = reading->first;
       reading->verified = true;
-      VerifyDictionaryFile(store, file, first.over_limit_row != 0 ? first.over_limit_count : first.digest_byte_count,
+      VerifyDictionaryFile(store, file, first.over_limit_row != 0 ? first.over_limit_count : first.digest.bytes,
                            &reading->verification);
     }
   }

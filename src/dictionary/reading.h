@@ -21,7 +21,7 @@ struct SourceReading {
   uint32_t line;               // unless TAB_END_OF_DATA: the line the reading stopped at, from 1
   uint32_t rows;               // lines read as rows: stored or, past the limit, only counted
   uint32_t checksum_row;       // the line of the first row whose code is "Checksum", 0 when none
-  uint32_t digest_byte_count;  // bytes of every row whose code is not "Checksum"
+  DigestCount digest;          // the bytes of every row whose code is not "Checksum"
   uint32_t over_limit_row;     // the row that took that count past 65,535 in a file, 0 when none
   uint32_t over_limit_count;   // the count with that row
 };

@@ -6,6 +6,8 @@
 
 namespace kortab {
 
+static_assert(kMaxDigestedBytes == UINT16_MAX, "past the limit, the second reading digests the count's low 16 bits");
+
 namespace {
 
 void ReleaseDigestAreas(DigestAreas* areas) {
@@ -70,14 +72,13 @@ void VerifyDictionaryFile(const DictionaryStore* store, const DictionaryFile& fi
   *verification = VerificationRecord{};
   verification->byte_count = n;
   verification->label = FindChecksumLabel(store);
-  // The count of the bytes in front of the Checksum row is 16 bits wide, and
-  // the second reading digests that many, as it always has, so that its own
-  // faults give their codes. Past 65,535 bytes that digest covers less than
-  // the rows in front of the Checksum row, and the file is refused whatever
-  // the comparison would say.
-  verification->reading = ComputeDictionaryDigest(file, static_cast<uint16_t>(n), verification->digest);
+  // The second reading runs whatever the count, so that its own faults give
+  // their codes; past the limit it digests the count's low 16 bits, which
+  // cover less than the rows in front of the Checksum row, and the file is
+  // refused whatever the comparison would say.
+  verification->reading = ComputeDictionaryDigest(file, n & kMaxDigestedBytes, verification->digest);
   if (verification->reading != SecondReading::kDigested) return;
-  verification->too_large = n > kMaxDigestedBytes;
+  verification->too_large = PastDigestLimit(n);
   if (verification->too_large) return;
   verification->match = MatchChecksum(verification->label, verification->digest, kDigestSize);
 }

@@ -5,13 +5,38 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "dictionary/file_source.h"
 #include "dictionary/store.h"
+#include "dictionary/text_format.h"
 #include "integrity/checksum.h"
 #include "platform/platform.h"
 
 namespace kortab {
+
+// The digest's count: the bytes of every row whose code is not "Checksum",
+// line ends included, in file order; the second reading digests that many
+// bytes of the file. The count is kept 32 bits wide, but the Checksum row
+// vouches for 65,535 bytes at most: a file with more in front of it cannot
+// verify, whatever its digest.
+constexpr uint32_t kMaxDigestedBytes = 65535;
+
+struct DigestCount {
+  uint32_t bytes;
+};
+
+// Counts in a line of `characters` characters, its line end included, whose
+// code field is `code`: null for a line without a tab, which has no code and
+// counts like any other row. A Checksum row is not counted: false then.
+inline bool CountLine(DigestCount* count, const char* code, uint16_t characters) {
+  if (code != nullptr && code[0] == kChecksumCode[0] && std::strcmp(code, kChecksumCode) == 0) return false;
+  count->bytes += characters;
+  return true;
+}
+
+// Whether `bytes` in front of the Checksum row are more than it vouches for.
+constexpr bool PastDigestLimit(uint32_t bytes) { return bytes > kMaxDigestedBytes; }
 
 // How the second reading of the file went.
 enum class SecondReading : uint16_t {

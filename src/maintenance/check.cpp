@@ -112,7 +112,7 @@ void Describe(const char* path, const FileReading& reading, DictionaryCheck* che
   const SourceReading& first = reading.first;
   check->lines = first.rows;
   check->checksum_line = first.checksum_row;
-  check->digested_bytes = first.digest_byte_count;
+  check->digested_bytes = first.digest.bytes;
   if (!reading.verified) {
     check->fault = FirstReadingFault(first);
     check->line = first.line;

@@ -36,14 +36,14 @@ bool CutLines(std::string_view text, std::vector<TextLine>* lines, std::size_t* 
   CharSource source = TextCharSource(text.data(), text.size());
   char record[kLineRecordSize];
   uint16_t length = 0;
-  uint32_t counted = 0;
+  DigestCount counted{};
   for (;;) {
     const std::size_t start = source.position;
-    const uint32_t counted_before = counted;
+    const uint32_t counted_before = counted.bytes;
     *rest = start;
     const uint16_t result = ReadDictionaryLine(&source, record, &length, &counted);
     if (result != TAB_OK) return result == TAB_END_OF_DATA;
-    TextLine line{static_cast<uint32_t>(lines->size() + 1), start, source.position, counted == counted_before,
+    TextLine line{static_cast<uint32_t>(lines->size() + 1), start, source.position, counted.bytes == counted_before,
                   0, {}, {}, {}, {}, {}};
     std::string* fields[kRecordFields] = {&line.table, &line.code, &line.key2, &line.key3, &line.label};
     std::size_t field_start = 0;
