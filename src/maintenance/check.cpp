@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "dictionary/file_source.h"
-#include "dictionary/loader.h"
+#include "dictionary/reading.h"
 #include "dictionary/store.h"
 #include "dictionary/text_format.h"
 #include "dictionary/verification.h"
@@ -132,7 +132,7 @@ void Describe(const char* path, const FileReading& reading, DictionaryCheck* che
   const SourceReading& first = reading.first;
   check->lines = first.rows;
   check->checksum_line = first.checksum_row;
-  check->digested_bytes = first.digest_byte_count;
+  check->digested_bytes = first.digest.bytes;
   if (!reading.verified) {
     check->fault = FirstReadingFault(first);
     check->line = first.line;
@@ -158,7 +158,7 @@ void Describe(const char* path, const FileReading& reading, DictionaryCheck* che
 uint16_t LoadCandidateFile(const char* path, CandidateDictionary* store, DictionaryCheck* check) {
   *check = DictionaryCheck{};
   FileReading reading;
-  check->status = ReadDictionaryFile(store, path, &reading);
+  check->status = ReadDictionaryFile(store, FileAtPath(path), &reading);
   Describe(path, reading, check);
   return check->status;
 }
