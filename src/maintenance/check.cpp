@@ -15,12 +15,6 @@ namespace kortab {
 
 namespace {
 
-uint16_t Conclude(DictionaryCheck* check, CheckFault fault, uint16_t status) {
-  check->fault = fault;
-  check->status = status;
-  return status;
-}
-
 // The line reader stops at the 522nd character, which may have been the line
 // feed itself; a reading of its own finds where the line ends, only to say how
 // long it is, and stops counting past kLongestMeasuredLine. The lines in front
@@ -159,7 +153,10 @@ uint16_t CheckDictionaryFile(const char* path, DictionaryCheck* check) {
   *check = DictionaryCheck{};
 
   DictionaryStore* store = nullptr;
-  if (CreateHeapStore(&store) != TAB_OK) return Conclude(check, CheckFault::kOutOfMemory, TAB_ERR_MEMORY);
+  if (CreateHeapStore(&store) != TAB_OK) {
+    check->fault = CheckFault::kOutOfMemory;
+    return check->status = TAB_ERR_MEMORY;
+  }
   uint16_t result = LoadCandidateFile(path, store, check);
   ReleaseHeapStore(&store);
   return result;
