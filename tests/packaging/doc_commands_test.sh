@@ -122,10 +122,13 @@ run_document() {  # run_document DOCUMENT
         echo "FAIL $name:$line $shown (exit $status, expected ${expected//,/ or })"
         sed 's/^/    | /' "$work/output" | tail -n 20
       fi
-    done <<<"$records")
+    done <<<"$records"
+    echo END)
+  # A command that ends the shell (an exit) would silently skip the rest.
+  [[ $result == *$'\n'END || $result == END ]] || fail "$name" "the commands of $name ended before the last one"
   while IFS= read -r report; do
     case "$report" in
-      '') ;;
+      '' | END) ;;
       OK*) run=$((run + 1)); echo "ran ${report#OK }" ;;
       SKIP*) skipped=$((skipped + 1)); echo "skipped (Quick start) ${report#SKIP }" ;;
       FAIL*)
