@@ -127,7 +127,9 @@ bool Has(acl_permset_t permissions, acl_perm_t permission) { return acl_get_perm
 
 }  // namespace
 
-Access AccessOf(const std::string& path, bool* known) {
+// Writing a folder means one thing here, whatever its place: adding,
+// removing or renaming what it holds.
+Access AccessOf(const std::string& path, PathRole, bool* known) {
   Access access{};
   struct stat status;
   *known = stat(path.c_str(), &status) == 0;
