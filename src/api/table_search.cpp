@@ -26,15 +26,6 @@ bool KeyMatches(const char* stored, const char* asked) {
 
 }  // namespace
 
-void TrimTrailingSpaces(char* text) {
-  std::size_t length = std::strlen(text);
-  while (length > 0 && text[length - 1] == ' ') text[--length] = '\0';
-}
-
-const TableEntry* FindTable(const DictionaryStore* store, const char* name) {
-  return FindListedTable(store, name);
-}
-
 uint16_t FindLabel(const TableEntry* table, const char* code, const char* key2,
                    const char* key3, char* label, uint16_t* label_length) {
   const RowNode* row = table->first_row;

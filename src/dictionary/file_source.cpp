@@ -1,5 +1,6 @@
 #include "dictionary/file_source.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -117,42 +118,29 @@ bool LocateDictionaryFile(char* file_name, SearchTrace* trace) {
   return true;
 }
 
-platform::Stream* OpenDictionaryFile(const char* mode) {
+DictionaryFile FileAtPath(const char* utf8_path) {
+  assert(utf8_path != nullptr);
+  return DictionaryFile{DictionaryFile::Kind::kThisPath, utf8_path};
+}
+
+platform::Stream* OpenDictionaryFile(const DictionaryFile& file) {
+  if (file.kind == DictionaryFile::Kind::kThisPath) return platform::OpenNamedStream(file.path, "rb");
   char file_name[kFileNameSize];
   if (!LocateDictionaryFile(file_name)) return nullptr;
-  return platform::OpenStream(file_name, mode);
+  return platform::OpenStream(file_name, "rb");
 }
 
 uint16_t CloseDictionaryFile(platform::Stream* stream) {
   return platform::CloseStream(stream) == 0 ? TAB_OK : TAB_ERR_READ;
 }
 
-uint16_t OpenFileSource(platform::Stream** stream) {
-  *stream = OpenDictionaryFile("rb");
-  return *stream != nullptr ? TAB_OK : TAB_ERR_FILE_OPEN;
-}
-
-uint16_t ReadFileChar(platform::Stream* stream, unsigned char* character) {
-  int value = platform::ReadStreamByte(stream);
-  // The stream's indicators are asked only when no byte came.
-  if (value >= 0) {
-    *character = static_cast<unsigned char>(value);
-    return TAB_OK;
-  }
-  return platform::StreamAtEnd(stream) ? TAB_END_OF_DATA : TAB_ERR_READ;
-}
-
 uint16_t ReadFileBlock(platform::Stream* stream, unsigned char* buffer, uint16_t* count) {
   const std::size_t wanted = *count;
   const std::size_t read = platform::ReadStreamBytes(stream, buffer, wanted);
   *count = static_cast<uint16_t>(read);
+  // The stream's indicators are asked only when fewer bytes came.
   if (read == wanted) return TAB_OK;
   return platform::StreamAtEnd(stream) ? TAB_END_OF_DATA : TAB_ERR_READ;
-}
-
-uint16_t CloseFileSource(platform::Stream* stream) {
-  if (stream == nullptr) return TAB_OK;
-  return CloseDictionaryFile(stream);
 }
 
 }  // namespace kortab

@@ -33,8 +33,4 @@ struct FieldStarts {
 // The code of the row that carries the digest.
 inline constexpr char kChecksumCode[] = "Checksum";
 
-// The most bytes that may stand in front of the Checksum row: the count of
-// them is 16 bits wide, so no file with more can verify.
-constexpr uint32_t kMaxDigestedBytes = 65535;
-
 }  // namespace kortab

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/store.h"
+#include "maintenance/candidate.h"
 
 namespace kortab {
 
@@ -93,7 +93,7 @@ struct DictionaryDifference {
 // table are reported as that table's description and field name, and the
 // G999 Version and Checksum rows as the version and checksum, rather than as
 // labels of their own tables; by number they are rows like any other.
-void CompareDictionaries(const DictionaryStore* old_store, const DictionaryStore* new_store,
+void CompareDictionaries(const CandidateDictionary* old_store, const CandidateDictionary* new_store,
                          DictionaryDifference* difference);
 
 // Whether every answer of the exports is the same: no difference at all.

@@ -18,6 +18,7 @@
 #include "kortab/output.h"
 #include "kortab/refusal.h"
 #include "maintenance/check.h"
+#include "maintenance/refusals.h"
 #include "maintenance/compose.h"
 #include "maintenance/diff.h"
 #include "maintenance/rows.h"
@@ -75,7 +76,7 @@ bool BuildSource(const std::string& path, const std::string& source, Side* side,
     Diagnose(why);
     return false;
   };
-  unsigned char digest[kortab::kDigestSize];
+  unsigned char digest[kortab::limits::kDigestSize];
   return WriteSealedTemporary(kortab::ComposeDictionaryBody(rows), "\r\n", judge, digest) == WriteOutcome::kWritten;
 }
 
