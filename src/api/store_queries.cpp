@@ -1,5 +1,6 @@
 #include "api/store_queries.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "api/table_search.h"
@@ -7,6 +8,9 @@
 #include "kortab.h"
 
 namespace kortab {
+
+// Every text a query writes is a stored field, which fits a line record.
+static_assert(KORTAB_TEXT_SIZE >= kLineRecordSize, "an output text holds any stored field and its NUL");
 
 namespace {
 
@@ -51,6 +55,7 @@ uint16_t QueryLectureEnregistrement(const DictionaryStore& store, uint16_t sourc
 
   const RowNode* node = entry->first_row;
   for (uint16_t i = 1; i < row; ++i) node = node->next;
+  assert(node != nullptr);
   CopyField(code, node->code);
   CopyField(key2, node->key2);
   CopyField(key3, node->key3);

@@ -1,5 +1,6 @@
 #include "api/table_search.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "kortab.h"
@@ -28,6 +29,7 @@ bool KeyMatches(const char* stored, const char* asked) {
 
 uint16_t FindLabel(const TableEntry* table, const char* code, const char* key2,
                    const char* key3, char* label, uint16_t* label_length) {
+  assert(table != nullptr);
   const RowNode* row = table->first_row;
   for (uint16_t r = 0; r < table->row_count; ++r, row = row->next) {
     if (SameText(row->code, code) && KeyMatches(row->key2, key2) &&

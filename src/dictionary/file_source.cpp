@@ -59,8 +59,10 @@ void Note(SearchTrace* trace, SearchStep step, bool found, const char* text,
   }
 }
 
-// Every return that forms no name goes through here, so a trace ends with why.
-bool NoName(SearchTrace* trace) {
+// Ends a search whose text would not fit its limit: the trace ends with a
+// kTooLong step, so that it says why no name was formed. (A Windows folder
+// that is unset or relative ends the trace with its own step instead.)
+bool RefuseTooLong(SearchTrace* trace) {
   Note(trace, SearchStep::kTooLong, false, nullptr);
   return false;
 }
@@ -93,7 +95,7 @@ bool ChooseBaseFolder(char* directory, SearchTrace* trace) {
 
 bool LocateDictionaryFile(char* file_name, SearchTrace* trace) {
   char directory[kDirectorySize];
-  if (!ChooseBaseFolder(directory, trace)) return NoName(trace);
+  if (!ChooseBaseFolder(directory, trace)) return RefuseTooLong(trace);
 
   char pattern[platform::kMaxPath];
   bool coffre_found = Compose(pattern, sizeof pattern, kCoffreProbeFormat, directory) &&
@@ -102,7 +104,7 @@ bool LocateDictionaryFile(char* file_name, SearchTrace* trace) {
   if (coffre_found) {
     char base[kDirectorySize];
     std::memcpy(base, directory, sizeof base);
-    if (!Compose(directory, kDirectorySize, kCoffreFolderFormat, base)) return NoName(trace);
+    if (!Compose(directory, kDirectorySize, kCoffreFolderFormat, base)) return RefuseTooLong(trace);
   } else {
     // The last resort is the Windows folder, and only when it is named from a
     // fixed root.
@@ -111,9 +113,9 @@ bool LocateDictionaryFile(char* file_name, SearchTrace* trace) {
                         platform::IsAbsoluteFolder(windows_folder);
     Note(trace, SearchStep::kWindowsFolder, usable, windows_folder);
     if (!usable) return false;
-    if (!CopyText(directory, kDirectorySize, windows_folder)) return NoName(trace);
+    if (!CopyText(directory, kDirectorySize, windows_folder)) return RefuseTooLong(trace);
   }
-  if (!Compose(file_name, kFileNameSize, kFileNameFormat, directory)) return NoName(trace);
+  if (!Compose(file_name, kFileNameSize, kFileNameFormat, directory)) return RefuseTooLong(trace);
   Note(trace, SearchStep::kFileName, true, file_name);
   return true;
 }

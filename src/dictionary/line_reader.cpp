@@ -1,5 +1,6 @@
 #include "dictionary/line_reader.h"
 
+#include <cassert>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -26,6 +27,13 @@ constexpr struct CharClasses {
     of[kCarriageReturn] = kCarriageReturnByte;
   }
 } kCharClasses;
+
+// The SSE2 scan stores each run of a 16-byte chunk with a 16-byte load from
+// anywhere in the chunk, so 32 bytes must be readable from a chunk's start,
+// and 32 bytes of the record from where the run goes.
+constexpr unsigned kChunkSize = 16;
+static_assert(kFileBlockSlack >= 2 * kChunkSize, "a block's last chunk is scanned like any other");
+static_assert(kLineRecordSize > 2 * kChunkSize, "a line's first chunks are scanned");
 
 // The tab that ends the declared label length is the fifth; inside that field
 // nothing is stored.
@@ -176,6 +184,7 @@ __attribute__((always_inline)) inline const unsigned char* ScanLine(const unsign
 uint16_t ReadFileSideLine(CharSource* source, char* record, uint16_t* length,
                           DigestCount* digest, FieldStarts* fields) {
   FileBlock* const block = source->block;
+  assert(block != nullptr && block->position <= block->filled && block->filled <= kFileBlockSize);
   LineState line{record, fields};
   uint16_t looked_at = 0;  // characters of this line
   for (;;) {

@@ -1,5 +1,6 @@
 #include "dictionary/store.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "dictionary/text_format.h"
@@ -131,6 +132,7 @@ uint32_t HashName(const char* name) {
 
 // The slot of `name`: the one that holds it, or the free one where it goes.
 TableIndexSlot* IndexSlot(TableIndexSlot* slots, std::size_t count, const char* name, uint32_t hash) {
+  assert(count != 0 && (count & (count - 1)) == 0);
   for (std::size_t i = hash & (count - 1);; i = (i + 1) & (count - 1)) {
     TableIndexSlot* slot = &slots[i];
     if (slot->name == nullptr || (slot->hash == hash && std::strcmp(slot->name, name) == 0)) return slot;
@@ -163,6 +165,7 @@ TableIndexSlot* IndexName(DictionaryStore* store, const char* name) {
   uint32_t hash = HashName(name);
   TableIndexSlot* slot = IndexSlot(store->index, store->index_slots, name, hash);
   if (slot->name == nullptr) {
+    assert(2 * (store->index_used + 1) <= store->index_slots);
     slot->name = name;
     slot->hash = hash;
     ++store->index_used;
@@ -216,6 +219,7 @@ void TakeStoreCounts(const DictionaryStore* store, StoreCounts* counts) {
   const TableEntry& last = store->directory[store->table_count - 1];
   counts->row_count = last.row_count;
   counts->name_length = store->current_name_length;
+  assert(counts->name_length <= sizeof counts->name);
   std::memcpy(counts->name, last.name, counts->name_length);
 }
 
@@ -238,6 +242,7 @@ uint16_t CountRecord(StoreCounts* counts, const char* record, uint16_t length, R
     ++counts->table_count;
     counts->row_count = 1;
     counts->name_length = place.name_length;
+    assert(place.name_length <= sizeof counts->name);
     std::memcpy(counts->name, record, place.name_length);
   }
   return TAB_OK;
@@ -245,6 +250,7 @@ uint16_t CountRecord(StoreCounts* counts, const char* record, uint16_t length, R
 
 uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
                    RecordFault* fault, const FieldStarts* fields) {
+  assert(length <= kPoolBlockSize);
   RecordFault unused;
   if (fault == nullptr) fault = &unused;
 

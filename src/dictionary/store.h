@@ -20,6 +20,8 @@ constexpr uint16_t kMaxRowCount = 65535;
 // Row nodes taken by one allocation. The built-in dictionary's 734 rows take
 // twelve such blocks, which keeps its load well under 64 KiB of heap.
 constexpr std::size_t kRowBlockRows = 64;
+static_assert(kPoolBlockSize >= kLineRecordSize, "a record never spans two blocks, so a block holds any record");
+static_assert(kMaxTables <= UINT16_MAX, "the directory is counted in 16 bits");
 
 // The table that lists the tables (FindListedTable).
 inline constexpr char kTableOfTables[] = "NOM_TABLE";

@@ -7,6 +7,10 @@
 namespace kortab {
 
 static_assert(kMaxDigestedBytes == UINT16_MAX, "past the limit, the second reading digests the count's low 16 bits");
+// The rows in front of a Checksum row that can verify fit in the pool, the
+// last block of each run left short by a record at most.
+static_assert(kMaxPoolBlocks * (kPoolBlockSize - (kLineRecordSize - 1)) >= kMaxDigestedBytes,
+              "a file that can verify never fills the pool with its counted rows");
 
 namespace {
 

@@ -46,12 +46,6 @@ CheckFault RefusedRecordFault(RecordFault fault) {
 
 namespace {
 
-uint16_t Conclude(DictionaryCheck* check, CheckFault fault, uint16_t status) {
-  check->fault = fault;
-  check->status = status;
-  return status;
-}
-
 // The line reader stops at the 522nd character, which may have been the line
 // feed itself; a reading of its own finds where the line ends, only to say how
 // long it is, and stops counting past kLongestMeasuredLine. The lines in front
@@ -167,7 +161,10 @@ uint16_t CheckDictionaryFile(const char* path, DictionaryCheck* check) {
   *check = DictionaryCheck{};
 
   CandidateDictionary* store = nullptr;
-  if (CreateCandidate(&store) != TAB_OK) return Conclude(check, CheckFault::kOutOfMemory, TAB_ERR_MEMORY);
+  if (CreateCandidate(&store) != TAB_OK) {
+    check->fault = CheckFault::kOutOfMemory;
+    return check->status = TAB_ERR_MEMORY;
+  }
   uint16_t result = LoadCandidateFile(path, store, check);
   ReleaseCandidate(&store);
   return result;
