@@ -16,9 +16,12 @@ begin
     Result := '';
 end;
 
+{ The UTF-8 bytes of a text, labelled with the system's code page so that
+  Format and concatenation pass them through unconverted on every system. }
 function Utf8(const Text: KortabString): RawByteString;
 begin
   Result := UTF8Encode(KortabDecode(Text));
+  SetCodePage(Result, DefaultSystemCodePage, False);
 end;
 
 function Answer(const Line: RawByteString): RawByteString;
