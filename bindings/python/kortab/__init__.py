@@ -27,10 +27,12 @@ import threading
 from typing import Iterator, NamedTuple, Optional, Union
 
 __all__ = [
-    "Code", "KortabError", "NoTableError", "NotFoundError", "Library", "Version", "Info", "Row",
+    "__version__", "Code", "KortabError", "NoTableError", "NotFoundError", "Library", "Version", "Info", "Row",
     "TEXT_SIZE", "load", "version", "status", "tables", "info", "label", "row", "rows", "convert",
     "encode", "decode",
 ]
+
+__version__ = "1.0.0"
 
 #: Room that the library needs in every text output, NUL included.
 TEXT_SIZE = 521
