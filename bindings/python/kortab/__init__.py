@@ -15,8 +15,9 @@ trims it in place, and every text output gets the 521 bytes the library needs.
 A query that finds nothing raises NoTableError or NotFoundError; both are
 KortabError and LookupError, and carry the library's code and the source
 status. The functions of the module use one Library, loaded on first use by
-its soname (libkortab.so.1) or, on Windows, as kortab.dll; load() chooses
-another file.
+its soname (libkortab.so.1) or, on Windows, as kortab.dll (which Python 3.8
+and later look for only in the folders of os.add_dll_directory and the
+system's); load() chooses another file.
 """
 
 import codecs
