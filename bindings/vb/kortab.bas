@@ -16,6 +16,8 @@ Attribute VB_Name = "Kortab"
 ' whose code page is 1252), copy every input, and give every output its 521
 ' bytes. A character that Windows-1252 cannot hold becomes "?".
 '
+' The file's lines end in CR LF, as the VB6 editor needs them.
+'
 ' uint16_t is a VB Integer. The codes (0 to 255) fit as they are; a count above
 ' 32,767 shows negative, and KortabUnsigned gives its value as a Long.
 Option Explicit
