@@ -60,6 +60,11 @@ FolderService QueryCommonAppDataFolder(char* folder, int32_t* result) {
   return FolderService::kAnswered;
 }
 
+// The folder is a fixed text: there is no library to hold.
+void HoldFolderService() {}
+
+void ReleaseFolderService() {}
+
 uint32_t QueryVersion() {
   struct utsname name;
   if (uname(&name) != 0) return 0;
