@@ -92,6 +92,11 @@ bool ProcessEnding();
 enum class ProcessorAnswer { kUnknown, kAbsent, kPresent };
 ProcessorAnswer KnownShaExtensions();
 
+// Whether the processor has SSE2 and the system keeps its SSE registers for
+// each thread, which the SHA extensions work in: always on x86-64; a 32-bit
+// system says so itself, with no cpuid.
+bool SseRegistersUsable();
+
 // One process-wide lock around the dictionary load; needs no constructor.
 void LockLoad();
 void UnlockLoad();

@@ -392,6 +392,8 @@ void ReleaseMemory(void* area) {
 // system keeps no record.
 ProcessorAnswer KnownShaExtensions() { return ProcessorAnswer::kUnknown; }
 
+bool SseRegistersUsable() { return true; }
+
 void WatchForProcessEnd() {}
 
 bool ProcessEnding() { return false; }

@@ -174,6 +174,16 @@ void ReleaseMemory(void* area) { HeapFree(GetProcessHeap(), 0, area); }
 // The system's processor features name no SHA extensions on x86.
 ProcessorAnswer KnownShaExtensions() { return ProcessorAnswer::kUnknown; }
 
+// The system names SSE2 among the processor's features only when it also
+// keeps the registers (it reads its own record, no cpuid).
+bool SseRegistersUsable() {
+#if defined(__i386__) || defined(_M_IX86)
+  return IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != 0;
+#else
+  return true;
+#endif
+}
+
 // DllMain's reserved argument tells an exit from a FreeLibrary.
 void WatchForProcessEnd() {}
 
