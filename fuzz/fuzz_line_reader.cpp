@@ -39,27 +39,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   CharSource source = TextCharSource(text.data(), text.size());
   // Exactly the record's size on the heap, so that AddressSanitizer sees a byte written past it.
   std::unique_ptr<char[]> record(new char[kLineRecordSize]);
-  uint32_t digest_byte_count = 0;
+  DigestCount digest{};
 
   for (;;) {
     const std::size_t start = source.position;
-    const uint32_t count_before = digest_byte_count;
+    const uint32_t count_before = digest.bytes;
     uint16_t length = 0xFFFF;
-    uint16_t result = ReadDictionaryLine(&source, record.get(), &length, &digest_byte_count);
+    uint16_t result = ReadDictionaryLine(&source, record.get(), &length, &digest);
     const std::size_t consumed = source.position - start;
 
     if (result == TAB_END_OF_DATA) {
       // The unfinished last line gives nothing and counts nothing.
       CHECK(source.position == text.size());
       CHECK(text.find('\n', start) == std::string::npos);
-      CHECK(digest_byte_count == count_before);
+      CHECK(digest.bytes == count_before);
       return 0;
     }
     if (result == TAB_ERR_LINE_TOO_LONG) {
       // Refused at its 522nd character, before any line feed.
       CHECK(consumed == kMaxLineLength + 1u);
       CHECK(text.find('\n', start) >= start + kMaxLineLength);
-      CHECK(digest_byte_count == count_before);
+      CHECK(digest.bytes == count_before);
       return 0;
     }
     CHECK(result == TAB_OK);
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     CHECK(line.back() == '\n' && line.find('\n') == consumed - 1);
     CHECK(length >= 1 && length <= kLineRecordSize && length <= consumed);
     CHECK(record[length - 1] == '\0');
-    const uint32_t added = digest_byte_count - count_before;
+    const uint32_t added = digest.bytes - count_before;
     CHECK(added == (HasChecksumCode(line) ? 0u : consumed));
   }
 }

@@ -24,10 +24,9 @@ constexpr bool MapsEveryByteToItself(const ConversionTable& table) {
   return true;
 }
 
-// Worked out by the compiler from the table itself: while every entry holds
-// its own index, looking each byte up gives the bytes back, and the
-// conversion is a copy.
-constexpr bool kConversionIsCopy = MapsEveryByteToItself(kConversionTable);
+// The conversion is a copy while every entry of the table holds its own
+// index; a table that changes a byte would need a walk that looks each one up.
+static_assert(MapsEveryByteToItself(kConversionTable), "the conversion copies the bytes");
 
 }  // namespace
 
@@ -38,24 +37,9 @@ extern "C" uint16_t KORTAB_CALL KORTAB_ISO8859EnEditable(const char* source, uin
   if (length > kMaxConversionLength) return TAB_ERR_PARAM;
   if (destination == nullptr) return TAB_ERR_PARAM;
 
-  if constexpr (kConversionIsCopy) {
-    // memmove reads every source byte before it is overwritten, as the walk below does.
-    std::memmove(destination, source, length);
-    destination[length] = '\0';
-    return TAB_OK;
-  }
-
-  // Walk in the direction that reads every source byte before it can be
-  // overwritten, so overlapping buffers convert as if they did not overlap.
-  const auto* from = reinterpret_cast<const unsigned char*>(source);
-  auto* to = reinterpret_cast<unsigned char*>(destination);
-  auto to_address = reinterpret_cast<std::uintptr_t>(to);
-  auto from_address = reinterpret_cast<std::uintptr_t>(from);
-  if (to_address <= from_address || to_address >= from_address + length) {
-    for (uint16_t i = 0; i < length; ++i) to[i] = kConversionTable.entries[from[i]];
-  } else {
-    for (uint16_t i = length; i-- > 0;) to[i] = kConversionTable.entries[from[i]];
-  }
-  to[length] = '\0';
+  // memmove reads every source byte before it is overwritten, so overlapping
+  // buffers convert as if they did not overlap.
+  std::memmove(destination, source, length);
+  destination[length] = '\0';
   return TAB_OK;
 }

@@ -1,13 +1,16 @@
 #include "api/store_queries.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "api/table_search.h"
-#include "dictionary/loader.h"
 #include "dictionary/text_format.h"
 #include "kortab.h"
 
 namespace kortab {
+
+// Every text a query writes is a stored field, which fits a line record.
+static_assert(KORTAB_TEXT_SIZE >= kLineRecordSize, "an output text holds any stored field and its NUL");
 
 namespace {
 
@@ -17,47 +20,42 @@ void CopyField(char* destination, const char* field) {
   std::memcpy(destination, field, std::strlen(field) + 1);
 }
 
-// Has the query's store ready: the caller's own, or the process-wide one once
-// loaded, with the source status its answers carry.
-uint16_t Ready(const DictionaryStore* own, const DictionaryStore** store, uint16_t* status) {
-  if (own != nullptr) {
-    *store = own;
-    *status = TAB_OK;
-    return TAB_OK;
-  }
-  uint16_t result = EnsureLoaded();
-  if (result != TAB_OK) return result;
-  *store = &g_store;
-  *status = SourceStatus();
-  return TAB_OK;
+}  // namespace
+
+void TrimTrailingSpaces(char* text) {
+  std::size_t length = std::strlen(text);
+  while (length > 0 && text[length - 1] == ' ') text[--length] = '\0';
 }
 
-// What each query answers from a ready store: the outputs cleared, then
-// filled from the store.
-uint16_t AnswerLectureLibelle(const DictionaryStore* store, const char* table, const char* code,
-                              const char* key2, const char* key3, uint16_t* label_length,
-                              char* label) {
+// Each query writes the status, clears its outputs, then fills them from the store.
+
+uint16_t QueryLectureLibelle(const DictionaryStore& store, uint16_t source_status, uint16_t* status,
+                             const char* table, const char* code, const char* key2, const char* key3,
+                             uint16_t* label_length, char* label) {
+  *status = source_status;
   *label_length = 0;
   label[0] = '\0';
-  const TableEntry* entry = FindTable(store, table);
+  const TableEntry* entry = FindListedTable(&store, table);
   if (entry == nullptr) return TAB_ERR_NO_TABLE;
   return FindLabel(entry, code, key2, key3, label, label_length);
 }
 
-uint16_t AnswerLectureEnregistrement(const DictionaryStore* store, const char* table, uint16_t row,
-                                     char* code, char* key2, char* key3, uint16_t* label_length,
-                                     char* label) {
+uint16_t QueryLectureEnregistrement(const DictionaryStore& store, uint16_t source_status,
+                                    uint16_t* status, const char* table, uint16_t row, char* code,
+                                    char* key2, char* key3, uint16_t* label_length, char* label) {
+  *status = source_status;
   code[0] = '\0';
   key2[0] = '\0';
   key3[0] = '\0';
   label[0] = '\0';
   *label_length = 0;
-  const TableEntry* entry = FindTable(store, table);
+  const TableEntry* entry = FindListedTable(&store, table);
   if (entry == nullptr) return TAB_ERR_NO_TABLE;
   if (row == 0 || row > entry->row_count) return TAB_NOT_FOUND;
 
   const RowNode* node = entry->first_row;
   for (uint16_t i = 1; i < row; ++i) node = node->next;
+  assert(node != nullptr);
   CopyField(code, node->code);
   CopyField(key2, node->key2);
   CopyField(key3, node->key3);
@@ -66,22 +64,24 @@ uint16_t AnswerLectureEnregistrement(const DictionaryStore* store, const char* t
   return TAB_OK;
 }
 
-uint16_t AnswerInfosSurTable(const DictionaryStore* store, const char* table, char* description,
-                             char* field_name, uint16_t* row_count, uint16_t* max_row_size) {
+uint16_t QueryInfosSurTable(const DictionaryStore& store, uint16_t source_status, uint16_t* status,
+                            const char* table, char* description, char* field_name,
+                            uint16_t* row_count, uint16_t* max_row_size) {
+  *status = source_status;
   *row_count = 0;
   *max_row_size = 0;
   description[0] = '\0';
   field_name[0] = '\0';
-  const TableEntry* entry = FindTable(store, table);
+  const TableEntry* entry = FindListedTable(&store, table);
   if (entry == nullptr) return TAB_ERR_NO_TABLE;
 
   uint16_t unused_length = 0;
-  const TableEntry* tables = FindTable(store, kTableOfTables);
+  const TableEntry* tables = FindListedTable(&store, kTableOfTables);
   if (tables == nullptr) return TAB_ERR_NO_TABLE;
   uint16_t result = FindLabel(tables, table, kEmptyKey, kEmptyKey, description, &unused_length);
   if (result != TAB_OK) return result;
 
-  const TableEntry* fields = FindTable(store, kTableOfFields);
+  const TableEntry* fields = FindListedTable(&store, kTableOfFields);
   if (fields == nullptr) return TAB_ERR_NO_TABLE;
   result = FindLabel(fields, table, kEmptyKey, kEmptyKey, field_name, &unused_length);
   if (result != TAB_OK) return result;
@@ -91,59 +91,18 @@ uint16_t AnswerInfosSurTable(const DictionaryStore* store, const char* table, ch
   return TAB_OK;
 }
 
-uint16_t AnswerVersionTables(const DictionaryStore* store, char* version, char* checksum,
-                             uint16_t* table_count) {
+uint16_t QueryVersionTables(const DictionaryStore& store, uint16_t source_status, uint16_t* status,
+                            char* version, char* checksum, uint16_t* table_count) {
+  *status = source_status;
   // A missing row leaves its text empty; without G999 neither text is written.
-  const TableEntry* information = FindTable(store, kInformationTable);
+  const TableEntry* information = FindListedTable(&store, kInformationTable);
   if (information != nullptr) {
     uint16_t unused_length = 0;
     FindLabel(information, kVersionCode, kEmptyKey, kEmptyKey, version, &unused_length);
     FindLabel(information, kChecksumCode, kEmptyKey, kEmptyKey, checksum, &unused_length);
   }
-  *table_count = store->table_count;
+  *table_count = store.table_count;
   return TAB_OK;
-}
-
-}  // namespace
-
-uint16_t QueryLectureLibelle(const DictionaryStore* store, uint16_t* status, char* table, char* code,
-                             char* key2, char* key3, uint16_t* label_length, char* label) {
-  TrimTrailingSpaces(table);
-  TrimTrailingSpaces(code);
-  TrimTrailingSpaces(key2);
-  TrimTrailingSpaces(key3);
-  const DictionaryStore* ready = nullptr;
-  uint16_t result = Ready(store, &ready, status);
-  if (result != TAB_OK) return result;
-  return AnswerLectureLibelle(ready, table, code, key2, key3, label_length, label);
-}
-
-uint16_t QueryLectureEnregistrement(const DictionaryStore* store, uint16_t* status, char* table,
-                                    uint16_t row, char* code, char* key2, char* key3,
-                                    uint16_t* label_length, char* label) {
-  TrimTrailingSpaces(table);
-  const DictionaryStore* ready = nullptr;
-  uint16_t result = Ready(store, &ready, status);
-  if (result != TAB_OK) return result;
-  return AnswerLectureEnregistrement(ready, table, row, code, key2, key3, label_length, label);
-}
-
-uint16_t QueryInfosSurTable(const DictionaryStore* store, uint16_t* status, char* table,
-                            char* description, char* field_name, uint16_t* row_count,
-                            uint16_t* max_row_size) {
-  TrimTrailingSpaces(table);
-  const DictionaryStore* ready = nullptr;
-  uint16_t result = Ready(store, &ready, status);
-  if (result != TAB_OK) return result;
-  return AnswerInfosSurTable(ready, table, description, field_name, row_count, max_row_size);
-}
-
-uint16_t QueryVersionTables(const DictionaryStore* store, uint16_t* status, char* version,
-                            char* checksum, uint16_t* table_count) {
-  const DictionaryStore* ready = nullptr;
-  uint16_t result = Ready(store, &ready, status);
-  if (result != TAB_OK) return result;
-  return AnswerVersionTables(ready, version, checksum, table_count);
 }
 
 }  // namespace kortab

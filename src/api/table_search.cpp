@@ -1,5 +1,6 @@
 #include "api/table_search.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "kortab.h"
@@ -26,17 +27,9 @@ bool KeyMatches(const char* stored, const char* asked) {
 
 }  // namespace
 
-void TrimTrailingSpaces(char* text) {
-  std::size_t length = std::strlen(text);
-  while (length > 0 && text[length - 1] == ' ') text[--length] = '\0';
-}
-
-const TableEntry* FindTable(const DictionaryStore* store, const char* name) {
-  return FindListedTable(store, name);
-}
-
 uint16_t FindLabel(const TableEntry* table, const char* code, const char* key2,
                    const char* key3, char* label, uint16_t* label_length) {
+  assert(table != nullptr);
   const RowNode* row = table->first_row;
   for (uint16_t r = 0; r < table->row_count; ++r, row = row->next) {
     if (SameText(row->code, code) && KeyMatches(row->key2, key2) &&

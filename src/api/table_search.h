@@ -14,14 +14,8 @@ inline constexpr char kTableOfFields[] = "NOM_CHAMP";
 inline constexpr char kInformationTable[] = "G999";
 inline constexpr char kVersionCode[] = "Version";
 
-// Overwrites the trailing spaces (byte 32 only) of a caller's text with NULs,
-// whatever its length.
-void TrimTrailingSpaces(char* text);
-
-// The table of that name, when NOM_TABLE lists it and rows were loaded under
-// it; the first entry of the name when there are several. Null otherwise.
-// Answered from the store's index of names.
-const TableEntry* FindTable(const DictionaryStore* store, const char* name);
+// A table is found by name with FindListedTable (dictionary/store.h): the
+// first entry of the name, when NOM_TABLE lists it and rows were loaded under it.
 
 // The label of the table's first row whose code equals `code` and whose key2
 // and key3 equal those asked for or begin with "*". TAB_OK, or TAB_NOT_FOUND

@@ -1,5 +1,6 @@
 #include "dictionary/file_source.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -58,8 +59,10 @@ void Note(SearchTrace* trace, SearchStep step, bool found, const char* text,
   }
 }
 
-// Every return that forms no name goes through here, so a trace ends with why.
-bool NoName(SearchTrace* trace) {
+// Ends a search whose text would not fit its limit: the trace ends with a
+// kTooLong step, so that it says why no name was formed. (A Windows folder
+// that is unset or relative ends the trace with its own step instead.)
+bool RefuseTooLong(SearchTrace* trace) {
   Note(trace, SearchStep::kTooLong, false, nullptr);
   return false;
 }
@@ -92,7 +95,7 @@ bool ChooseBaseFolder(char* directory, SearchTrace* trace) {
 
 bool LocateDictionaryFile(char* file_name, SearchTrace* trace) {
   char directory[kDirectorySize];
-  if (!ChooseBaseFolder(directory, trace)) return NoName(trace);
+  if (!ChooseBaseFolder(directory, trace)) return RefuseTooLong(trace);
 
   char pattern[platform::kMaxPath];
   bool coffre_found = Compose(pattern, sizeof pattern, kCoffreProbeFormat, directory) &&
@@ -101,7 +104,7 @@ bool LocateDictionaryFile(char* file_name, SearchTrace* trace) {
   if (coffre_found) {
     char base[kDirectorySize];
     std::memcpy(base, directory, sizeof base);
-    if (!Compose(directory, kDirectorySize, kCoffreFolderFormat, base)) return NoName(trace);
+    if (!Compose(directory, kDirectorySize, kCoffreFolderFormat, base)) return RefuseTooLong(trace);
   } else {
     // The last resort is the Windows folder, and only when it is named from a
     // fixed root.
@@ -110,49 +113,36 @@ bool LocateDictionaryFile(char* file_name, SearchTrace* trace) {
                         platform::IsAbsoluteFolder(windows_folder);
     Note(trace, SearchStep::kWindowsFolder, usable, windows_folder);
     if (!usable) return false;
-    if (!CopyText(directory, kDirectorySize, windows_folder)) return NoName(trace);
+    if (!CopyText(directory, kDirectorySize, windows_folder)) return RefuseTooLong(trace);
   }
-  if (!Compose(file_name, kFileNameSize, kFileNameFormat, directory)) return NoName(trace);
+  if (!Compose(file_name, kFileNameSize, kFileNameFormat, directory)) return RefuseTooLong(trace);
   Note(trace, SearchStep::kFileName, true, file_name);
   return true;
 }
 
-platform::Stream* OpenDictionaryFile(const char* mode) {
+DictionaryFile FileAtPath(const char* utf8_path) {
+  assert(utf8_path != nullptr);
+  return DictionaryFile{DictionaryFile::Kind::kThisPath, utf8_path};
+}
+
+platform::Stream* OpenDictionaryFile(const DictionaryFile& file) {
+  if (file.kind == DictionaryFile::Kind::kThisPath) return platform::OpenNamedStream(file.path, "rb");
   char file_name[kFileNameSize];
   if (!LocateDictionaryFile(file_name)) return nullptr;
-  return platform::OpenStream(file_name, mode);
+  return platform::OpenStream(file_name, "rb");
 }
 
 uint16_t CloseDictionaryFile(platform::Stream* stream) {
   return platform::CloseStream(stream) == 0 ? TAB_OK : TAB_ERR_READ;
 }
 
-uint16_t OpenFileSource(platform::Stream** stream) {
-  *stream = OpenDictionaryFile("rb");
-  return *stream != nullptr ? TAB_OK : TAB_ERR_FILE_OPEN;
-}
-
-uint16_t ReadFileChar(platform::Stream* stream, unsigned char* character) {
-  int value = platform::ReadStreamByte(stream);
-  // The stream's indicators are asked only when no byte came.
-  if (value >= 0) {
-    *character = static_cast<unsigned char>(value);
-    return TAB_OK;
-  }
-  return platform::StreamAtEnd(stream) ? TAB_END_OF_DATA : TAB_ERR_READ;
-}
-
 uint16_t ReadFileBlock(platform::Stream* stream, unsigned char* buffer, uint16_t* count) {
   const std::size_t wanted = *count;
   const std::size_t read = platform::ReadStreamBytes(stream, buffer, wanted);
   *count = static_cast<uint16_t>(read);
+  // The stream's indicators are asked only when fewer bytes came.
   if (read == wanted) return TAB_OK;
   return platform::StreamAtEnd(stream) ? TAB_END_OF_DATA : TAB_ERR_READ;
-}
-
-uint16_t CloseFileSource(platform::Stream* stream) {
-  if (stream == nullptr) return TAB_OK;
-  return CloseDictionaryFile(stream);
 }
 
 }  // namespace kortab

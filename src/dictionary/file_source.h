@@ -41,20 +41,30 @@ struct SearchTrace {
 // With a `trace`, each step is also noted there, in order.
 bool LocateDictionaryFile(char* file_name, SearchTrace* trace = nullptr);
 
-// Locates the file afresh and opens it with `mode`; null when either fails.
-platform::Stream* OpenDictionaryFile(const char* mode);
+// Which file a reading opens: the dictionary file, as the search finds it at
+// each opening, or the file at a path the caller names.
+struct DictionaryFile {
+  enum class Kind : uint16_t { kSearched, kThisPath };
+  Kind kind;
+  const char* path;  // kThisPath: the file's name in UTF-8; null when searched
+};
+
+constexpr DictionaryFile SearchedFile() { return DictionaryFile{DictionaryFile::Kind::kSearched, nullptr}; }
+DictionaryFile FileAtPath(const char* utf8_path);  // `utf8_path` not null
+
+// Opens `file` for reading in binary mode: a searched file afresh, through the
+// search; a path through the platform's opener of names in UTF-8. Null when
+// either fails.
+platform::Stream* OpenDictionaryFile(const DictionaryFile& file);
 
 // TAB_OK, or TAB_ERR_READ when the close fails.
 uint16_t CloseDictionaryFile(platform::Stream* stream);
 
-// The file side of the loader's character source.
-uint16_t OpenFileSource(platform::Stream** stream);        // TAB_OK or TAB_ERR_FILE_OPEN
-uint16_t ReadFileChar(platform::Stream* stream, unsigned char* character);
-// The next bytes of the file, `*count` at most, read as ReadFileChar reads
-// them one by one; `*count` becomes the number read. TAB_OK when they are all
-// there; otherwise what the ReadFileChar after the last of them would have
-// given, TAB_END_OF_DATA or TAB_ERR_READ, the bytes before it read all the same.
+// The next bytes of the file, `*count` at most, as the stream gives them one
+// by one; `*count` becomes the number read. TAB_OK when they are all there;
+// otherwise what the request for the byte after the last of them gives,
+// TAB_END_OF_DATA at the end of the file or TAB_ERR_READ on a read error,
+// the bytes before it read all the same.
 uint16_t ReadFileBlock(platform::Stream* stream, unsigned char* buffer, uint16_t* count);
-uint16_t CloseFileSource(platform::Stream* stream);        // TAB_OK for no stream
 
 }  // namespace kortab

@@ -1,5 +1,6 @@
 #include "dictionary/line_reader.h"
 
+#include <cassert>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -27,6 +28,13 @@ constexpr struct CharClasses {
   }
 } kCharClasses;
 
+// The SSE2 scan stores each run of a 16-byte chunk with a 16-byte load from
+// anywhere in the chunk, so 32 bytes must be readable from a chunk's start,
+// and 32 bytes of the record from where the run goes.
+constexpr unsigned kChunkSize = 16;
+static_assert(kFileBlockSlack >= 2 * kChunkSize, "a block's last chunk is scanned like any other");
+static_assert(kLineRecordSize > 2 * kChunkSize, "a line's first chunks are scanned");
+
 // The tab that ends the declared label length is the fifth; inside that field
 // nothing is stored.
 constexpr uint16_t kDeclaredLengthField = 4;
@@ -51,13 +59,9 @@ __attribute__((always_inline)) inline void TakeTab(LineState* line) {
 
 // The line feed of a line of `characters_read` characters.
 __attribute__((always_inline)) inline uint16_t EndLine(LineState* line, uint16_t characters_read, uint16_t* length,
-                        uint32_t* digest_byte_count) {
+                        DigestCount* digest) {
   line->record[line->written++] = '\0';
-  // A line without a tab has no code, so it is counted like any other row.
-  const char* code = line->record + line->field_start[1];
-  if (line->tabs == 0 || code[0] != kChecksumCode[0] || std::strcmp(code, kChecksumCode) != 0) {
-    *digest_byte_count += characters_read;
-  }
+  CountLine(digest, line->tabs == 0 ? nullptr : line->record + line->field_start[1], characters_read);
   *length = line->written;
   if (line->fields != nullptr) {
     for (int k = 0; k < kRecordFields; ++k) line->fields->start[k] = line->field_start[k];
@@ -178,8 +182,9 @@ __attribute__((always_inline)) inline const unsigned char* ScanLine(const unsign
 // What the stream said after a block's last byte (the end, or a read error)
 // is the outcome of the request for the byte after it.
 uint16_t ReadFileSideLine(CharSource* source, char* record, uint16_t* length,
-                          uint32_t* digest_byte_count, FieldStarts* fields) {
+                          DigestCount* digest, FieldStarts* fields) {
   FileBlock* const block = source->block;
+  assert(block != nullptr && block->position <= block->filled && block->filled <= kFileBlockSize);
   LineState line{record, fields};
   uint16_t looked_at = 0;  // characters of this line
   for (;;) {
@@ -201,13 +206,13 @@ uint16_t ReadFileSideLine(CharSource* source, char* record, uint16_t* length,
     const unsigned char* const end = after != nullptr ? after : stop;
     looked_at = static_cast<uint16_t>(looked_at + (end - start));
     block->position = static_cast<uint16_t>(end - block->bytes);
-    if (after != nullptr) return EndLine(&line, looked_at, length, digest_byte_count);
+    if (after != nullptr) return EndLine(&line, looked_at, length, digest);
   }
 }
 
 // The side of a text in memory.
 uint16_t ReadTextLine(CharSource* source, char* record, uint16_t* length,
-                      uint32_t* digest_byte_count, FieldStarts* fields) {
+                      DigestCount* digest, FieldStarts* fields) {
   const unsigned char* const start = source->text + source->position;
   const unsigned char* const end = source->text + source->text_length;
   const unsigned char* const stop = end - start > kMaxLineLength ? start + kMaxLineLength : end;
@@ -215,7 +220,7 @@ uint16_t ReadTextLine(CharSource* source, char* record, uint16_t* length,
   const unsigned char* after = ScanLine(start, stop, end, &line);
   if (after != nullptr) {
     source->position = static_cast<std::size_t>(after - source->text);
-    return EndLine(&line, static_cast<uint16_t>(after - start), length, digest_byte_count);
+    return EndLine(&line, static_cast<uint16_t>(after - start), length, digest);
   }
   if (stop == end) {
     source->position = source->text_length;  // an unfinished last line is dropped
@@ -228,11 +233,11 @@ uint16_t ReadTextLine(CharSource* source, char* record, uint16_t* length,
 }  // namespace
 
 uint16_t ReadDictionaryLine(CharSource* source, char* record, uint16_t* length,
-                            uint32_t* digest_byte_count, FieldStarts* fields) {
+                            DigestCount* digest, FieldStarts* fields) {
   if (source->selection == SourceSelection::kFileSource) {
-    return ReadFileSideLine(source, record, length, digest_byte_count, fields);
+    return ReadFileSideLine(source, record, length, digest, fields);
   }
-  return ReadTextLine(source, record, length, digest_byte_count, fields);
+  return ReadTextLine(source, record, length, digest, fields);
 }
 
 }  // namespace kortab

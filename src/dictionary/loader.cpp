@@ -1,8 +1,6 @@
 #include "dictionary/loader.h"
 
-#include "dictionary/file_source.h"
-#include "dictionary/line_reader.h"
-#include "dictionary/verification.h"
+#include "dictionary/reading.h"
 #include "kortab.h"
 #include "platform/platform.h"
 
@@ -13,90 +11,6 @@ std::atomic<uint16_t> g_load_state{kNotLoaded};
 std::atomic<uint16_t> g_source_status{TAB_OK};
 
 uint16_t SourceStatus() { return g_source_status.load(std::memory_order_relaxed); }
-
-namespace {
-
-uint16_t EndReading(SourceReading* reading, uint16_t end) {
-  reading->end = end;
-  if (end != TAB_END_OF_DATA) reading->line = reading->rows + 1;
-  return end;
-}
-
-}  // namespace
-
-uint16_t ReadSourceIntoStore(DictionaryStore* store, CharSource* source, SourceReading* reading) {
-  const bool from_file = source->selection == SourceSelection::kFileSource;
-  char record[kLineRecordSize];
-  uint16_t length = 0;
-  FieldStarts fields;
-  StoreCounts counts;  // past the limit, what the store would hold
-  for (;;) {
-    const uint32_t counted_before = reading->digest_byte_count;
-    uint16_t result = ReadDictionaryLine(source, record, &length, &reading->digest_byte_count, &fields);
-    if (result != TAB_OK) return EndReading(reading, result);
-    // Past the limit nothing more is stored, so a file takes no more memory
-    // than one that can verify; its lines are judged all the same.
-    result = reading->over_limit_row == 0 ? AddRecord(store, record, length, &reading->refused, &fields)
-                                          : CountRecord(&counts, record, length, &reading->refused, &fields);
-    if (result != TAB_OK) return EndReading(reading, result);
-    ++reading->rows;
-    // Every other row adds at least its line feed to the count.
-    if (reading->digest_byte_count == counted_before && reading->checksum_row == 0) {
-      reading->checksum_row = reading->rows;
-    }
-    if (from_file && reading->over_limit_row == 0 && reading->digest_byte_count > kMaxDigestedBytes) {
-      reading->over_limit_row = reading->rows;
-      reading->over_limit_count = reading->digest_byte_count;
-      TakeStoreCounts(store, &counts);
-    }
-  }
-}
-
-uint16_t BuildStore(DictionaryStore* store, CharSource* source) {
-  uint16_t result = StartStore(store);
-  if (result != TAB_OK) return result;
-  SourceReading reading{};
-  result = ReadSourceIntoStore(store, source, &reading);
-  // The built-in text carries a Checksum row of its own but is never verified.
-  return result == TAB_END_OF_DATA ? TAB_OK : result;
-}
-
-uint16_t ReadDictionaryFile(DictionaryStore* store, const char* path, FileReading* reading) {
-  *reading = FileReading{};
-  platform::Stream* stream = nullptr;
-  if (path == nullptr) {
-    reading->opened = OpenFileSource(&stream) == TAB_OK;
-  } else {
-    stream = platform::OpenNamedStream(path, "rb");
-    reading->opened = stream != nullptr;
-  }
-  if (!reading->opened) return FileStatus(*reading);
-
-  if (StartStore(store) != TAB_OK) {
-    EndReading(&reading->first, TAB_ERR_MEMORY);
-  } else {
-    FileBlock block;
-    CharSource source = FileCharSource(stream, &block);
-    if (ReadSourceIntoStore(store, &source, &reading->first) == TAB_END_OF_DATA) {
-      // Past the limit, the count where it was passed: the count of the whole
-      // file could wrap its 32 bits on a file of gigabytes.
-      const SourceReading& first = reading->first;
-      reading->verified = true;
-      VerifyDictionaryFile(store, path, first.over_limit_row != 0 ? first.over_limit_count : first.digest_byte_count,
-                           &reading->verification);
-    }
-  }
-  // Closed whatever the reading gave, so no handle on the file outlives the
-  // load; a failed close of this first reading does not matter.
-  CloseFileSource(stream);
-  return FileStatus(*reading);
-}
-
-uint16_t FileStatus(const FileReading& reading) {
-  if (!reading.opened) return TAB_ERR_FILE_OPEN;
-  if (!reading.verified) return reading.first.end;
-  return VerificationStatus(reading.verification);
-}
 
 namespace {
 
@@ -123,7 +37,7 @@ uint16_t LoadDictionary() {
   // is freed again whatever the reading found.
   platform::HoldFolderService();
   FileReading reading;
-  uint16_t result = ReadDictionaryFile(&g_store, nullptr, &reading);
+  uint16_t result = ReadDictionaryFile(&g_store, SearchedFile(), &reading);
   platform::ReleaseFolderService();
   if (result == TAB_OK) return EndLoad(kLoaded, TAB_OK);
   if (result == TAB_ERR_MEMORY) return EndLoad(kNotLoaded, TAB_ERR_MEMORY);

@@ -1,5 +1,6 @@
 #include "dictionary/store.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "dictionary/text_format.h"
@@ -56,41 +57,51 @@ inline const uint16_t* RecordFields(const char* record, uint16_t length, const F
   return FindFields(record, length, found) ? found : nullptr;
 }
 
-// The limit of the directory or of a table that a record would pass, which
-// joins the last table (of `row_count` rows) or opens one after `table_count`.
-inline RecordFault PassedTableLimit(bool joins_last, uint16_t row_count, uint16_t table_count) {
-  if (joins_last && row_count == kMaxRowCount) return RecordFault::kTooManyRows;
-  if (!joins_last && table_count == kMaxTables) return RecordFault::kTooManyTables;
-  return RecordFault::kNone;
-}
-
-// Whether a record of `length` bytes goes to the start of a new pool block.
-inline bool NeedsNewBlock(uint16_t block_count, std::size_t fill_position, uint16_t length) {
-  return block_count == 0 || kPoolBlockSize - fill_position < length;
-}
-
 // Whether the block table has no room for one more block.
 inline bool BlockTableFull(uint16_t block_count) { return block_count == kMaxPoolBlocks; }
 
-uint16_t TakePoolBlock(DictionaryStore* store) {
-  if (BlockTableFull(store->block_count)) return TAB_ERR_READ;
-  uint16_t result = AllocateArea(&store->pool_blocks[store->block_count], kPoolBlockSize);
-  if (result != TAB_OK) return result;
-  ++store->block_count;
-  store->fill_position = 0;
-  return TAB_OK;
+// What a record is judged against: the counts of a store, or those that a
+// reading past the point where nothing more is stored keeps on (StoreCounts).
+struct LimitCounts {
+  uint16_t table_count;
+  uint16_t row_count;         // of the last table
+  const char* name;           // the last table's name, `name_length` bytes; any when no table
+  uint16_t name_length;
+  uint16_t block_count;
+  std::size_t fill_position;
+};
+
+// What a record that the limits take does to the store.
+struct RecordPlace {
+  const uint16_t* starts;     // where its five fields begin
+  uint16_t name_length;       // of its table field
+  bool joins_last;            // it hangs on the last table rather than opening one
+  bool new_block;             // it goes to the start of a new pool block; a record never spans two
+};
+
+// The one judgement of a record against the store's limits, for the rows
+// stored and for the rows only counted alike: kNone with `place` filled, or
+// the first limit it passes, in the order fields, directory or table, pool.
+// `found` holds the field starts when they must be looked for again.
+inline RecordFault JudgeRecord(const LimitCounts& counts, const char* record, uint16_t length,
+                               const FieldStarts* fields, uint16_t found[kRecordFields], RecordPlace* place) {
+  place->starts = RecordFields(record, length, fields, found);
+  if (place->starts == nullptr) return RecordFault::kTooFewFields;
+  place->name_length = static_cast<uint16_t>(place->starts[1] - 1);
+  place->joins_last =
+      counts.table_count != 0 && SameName(counts.name, counts.name_length, record, place->name_length);
+  if (place->joins_last && counts.row_count == kMaxRowCount) return RecordFault::kTooManyRows;
+  if (!place->joins_last && counts.table_count == kMaxTables) return RecordFault::kTooManyTables;
+  place->new_block = counts.block_count == 0 || kPoolBlockSize - counts.fill_position < length;
+  if (place->new_block && BlockTableFull(counts.block_count)) return RecordFault::kPoolFull;
+  return RecordFault::kNone;
 }
 
-// The place in the pool for a record of `length` bytes: the current block when
-// it still has room, the start of a new one otherwise. A record never spans
-// two blocks; the rest of the old block stays empty.
-uint16_t ReservePoolSpace(DictionaryStore* store, uint16_t length, char** place) {
-  if (NeedsNewBlock(store->block_count, store->fill_position, length)) {
-    uint16_t result = TakePoolBlock(store);
-    if (result != TAB_OK) return result;
-  }
-  *place = store->pool_blocks[store->block_count - 1] + store->fill_position;
-  return TAB_OK;
+LimitCounts CountsOf(const DictionaryStore* store) {
+  if (store->table_count == 0) return LimitCounts{0, 0, nullptr, 0, store->block_count, store->fill_position};
+  const TableEntry& last = store->directory[store->table_count - 1];
+  return LimitCounts{store->table_count, last.row_count,        last.name,
+                     store->current_name_length, store->block_count, store->fill_position};
 }
 
 // The next free row node, from a new row block when the current one is full.
@@ -121,6 +132,7 @@ uint32_t HashName(const char* name) {
 
 // The slot of `name`: the one that holds it, or the free one where it goes.
 TableIndexSlot* IndexSlot(TableIndexSlot* slots, std::size_t count, const char* name, uint32_t hash) {
+  assert(count != 0 && (count & (count - 1)) == 0);
   for (std::size_t i = hash & (count - 1);; i = (i + 1) & (count - 1)) {
     TableIndexSlot* slot = &slots[i];
     if (slot->name == nullptr || (slot->hash == hash && std::strcmp(slot->name, name) == 0)) return slot;
@@ -153,6 +165,7 @@ TableIndexSlot* IndexName(DictionaryStore* store, const char* name) {
   uint32_t hash = HashName(name);
   TableIndexSlot* slot = IndexSlot(store->index, store->index_slots, name, hash);
   if (slot->name == nullptr) {
+    assert(2 * (store->index_used + 1) <= store->index_slots);
     slot->name = name;
     slot->hash = hash;
     ++store->index_used;
@@ -160,9 +173,41 @@ TableIndexSlot* IndexName(DictionaryStore* store, const char* name) {
   return slot;
 }
 
+// A table exists for the queries only when the first run of NOM_TABLE lists
+// it: the index notes, as the rows come, the first run of each name and
+// whether a row of that first NOM_TABLE run has the name as its code, and a
+// table is found by both. Room for the two names was reserved beforehand.
+void IndexRow(DictionaryStore* store, bool joins_current, const RowNode* row) {
+  if (!joins_current) {
+    const char* name = store->directory[store->table_count - 1].name;
+    TableIndexSlot* slot = IndexName(store, name);
+    if (slot->first_entry == 0) {
+      slot->first_entry = store->table_count;
+      if (store->listing_entry == 0 && std::strcmp(name, kTableOfTables) == 0) {
+        store->listing_entry = store->table_count;
+      }
+    }
+  }
+  if (store->listing_entry == store->table_count) IndexName(store, row->code)->listed = true;
+}
+
 }  // namespace
 
-uint16_t StartStore(DictionaryStore* store) { return TakePoolBlock(store); }
+const TableEntry* FindListedTable(const DictionaryStore* store, const char* name) {
+  if (store->index == nullptr) return nullptr;
+  const TableIndexSlot* slot = IndexSlot(store->index, store->index_slots, name, HashName(name));
+  if (slot->name == nullptr || !slot->listed || slot->first_entry == 0) return nullptr;
+  return &store->directory[slot->first_entry - 1];
+}
+
+uint16_t TakePoolBlock(DictionaryStore* store) {
+  if (BlockTableFull(store->block_count)) return TAB_ERR_READ;
+  uint16_t result = AllocateArea(&store->pool_blocks[store->block_count], kPoolBlockSize);
+  if (result != TAB_OK) return result;
+  ++store->block_count;
+  store->fill_position = 0;
+  return TAB_OK;
+}
 
 void TakeStoreCounts(const DictionaryStore* store, StoreCounts* counts) {
   counts->table_count = store->table_count;
@@ -174,74 +219,63 @@ void TakeStoreCounts(const DictionaryStore* store, StoreCounts* counts) {
   const TableEntry& last = store->directory[store->table_count - 1];
   counts->row_count = last.row_count;
   counts->name_length = store->current_name_length;
+  assert(counts->name_length <= sizeof counts->name);
   std::memcpy(counts->name, last.name, counts->name_length);
 }
 
 uint16_t CountRecord(StoreCounts* counts, const char* record, uint16_t length, RecordFault* fault,
                      const FieldStarts* fields) {
   uint16_t found[kRecordFields];
-  const uint16_t* starts = RecordFields(record, length, fields, found);
-  if (starts == nullptr) {
-    *fault = RecordFault::kTooFewFields;
-    return TAB_ERR_READ;
-  }
-  const auto name_length = static_cast<uint16_t>(starts[1] - 1);
-  const bool joins_last =
-      counts->table_count != 0 && SameName(counts->name, counts->name_length, record, name_length);
-  *fault = PassedTableLimit(joins_last, counts->row_count, counts->table_count);
+  RecordPlace place;
+  *fault = JudgeRecord(LimitCounts{counts->table_count, counts->row_count, counts->name, counts->name_length,
+                                   counts->block_count, counts->fill_position},
+                       record, length, fields, found, &place);
   if (*fault != RecordFault::kNone) return TAB_ERR_READ;
-  if (NeedsNewBlock(counts->block_count, counts->fill_position, length)) {
-    if (BlockTableFull(counts->block_count)) {
-      *fault = RecordFault::kPoolFull;
-      return TAB_ERR_READ;
-    }
+  if (place.new_block) {
     ++counts->block_count;
     counts->fill_position = 0;
   }
   counts->fill_position += length;
-  if (joins_last) {
+  if (place.joins_last) {
     ++counts->row_count;
   } else {
     ++counts->table_count;
     counts->row_count = 1;
-    counts->name_length = name_length;
-    std::memcpy(counts->name, record, name_length);
+    counts->name_length = place.name_length;
+    assert(place.name_length <= sizeof counts->name);
+    std::memcpy(counts->name, record, place.name_length);
   }
   return TAB_OK;
 }
 
 uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
                    RecordFault* fault, const FieldStarts* fields) {
+  assert(length <= kPoolBlockSize);
   RecordFault unused;
   if (fault == nullptr) fault = &unused;
 
+  // The store's limits are judged before anything is taken, so a refused
+  // record leaves the store as it was.
   uint16_t found[kRecordFields];
-  const uint16_t* starts = RecordFields(record, length, fields, found);
-  if (starts == nullptr) {
-    *fault = RecordFault::kTooFewFields;
-    return TAB_ERR_READ;
-  }
-
-  // Check the store's limits before anything is taken, so a refused record
-  // leaves the store as it was.
-  const auto name_length = static_cast<uint16_t>(starts[1] - 1);
-  const bool joins_current =
-      store->table_count != 0 &&
-      SameName(store->directory[store->table_count - 1].name, store->current_name_length, record, name_length);
-  *fault = PassedTableLimit(joins_current,
-                            joins_current ? store->directory[store->table_count - 1].row_count : 0,
-                            store->table_count);
-  if (*fault != RecordFault::kNone) return TAB_ERR_READ;
+  RecordPlace place;
+  *fault = JudgeRecord(CountsOf(store), record, length, fields, found, &place);
+  if (*fault != RecordFault::kNone && *fault != RecordFault::kPoolFull) return TAB_ERR_READ;
 
   // A record names at most two things for the index: its table, when it
   // opens one, and its code, when it is a row of the first NOM_TABLE run.
+  // A want of memory for them is told before a full pool.
   uint16_t result = ReserveIndex(store, 2);
   if (result != TAB_OK) return result;
+  if (*fault == RecordFault::kPoolFull) return TAB_ERR_READ;
 
-  char* copy = nullptr;
-  result = ReservePoolSpace(store, length, &copy);
-  if (result == TAB_ERR_READ) *fault = RecordFault::kPoolFull;
-  if (result != TAB_OK) return result;
+  if (place.new_block) {
+    result = TakePoolBlock(store);
+    if (result != TAB_OK) return result;
+  }
+  char* copy = store->pool_blocks[store->block_count - 1] + store->fill_position;
+  const uint16_t* starts = place.starts;
+  const uint16_t name_length = place.name_length;
+  const bool joins_current = place.joins_last;
 
   RowNode* row = nullptr;
   result = TakeRowNode(store, &row);
@@ -269,15 +303,8 @@ uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
     table->max_row_size = length;
     table->row_count = 1;
     store->current_name_length = name_length;
-    TableIndexSlot* slot = IndexName(store, copy);
-    if (slot->first_entry == 0) {
-      slot->first_entry = store->table_count;
-      if (store->listing_entry == 0 && std::strcmp(copy, kTableOfTables) == 0) {
-        store->listing_entry = store->table_count;
-      }
-    }
   }
-  if (store->listing_entry == store->table_count) IndexName(store, row->code)->listed = true;
+  IndexRow(store, joins_current, row);
   return TAB_OK;
 }
 
@@ -298,13 +325,6 @@ void ResetStore(DictionaryStore* store) {
   store->index_used = 0;
   store->listing_entry = 0;
   store->current_name_length = 0;
-}
-
-const TableEntry* FindListedTable(const DictionaryStore* store, const char* name) {
-  if (store->index == nullptr) return nullptr;
-  const TableIndexSlot* slot = IndexSlot(store->index, store->index_slots, name, HashName(name));
-  if (slot->name == nullptr || !slot->listed || slot->first_entry == 0) return nullptr;
-  return &store->directory[slot->first_entry - 1];
 }
 
 const RowNode* FindRowByCode(const DictionaryStore* store, const char* code) {

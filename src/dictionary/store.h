@@ -20,9 +20,10 @@ constexpr uint16_t kMaxRowCount = 65535;
 // Row nodes taken by one allocation. The built-in dictionary's 734 rows take
 // twelve such blocks, which keeps its load well under 64 KiB of heap.
 constexpr std::size_t kRowBlockRows = 64;
+static_assert(kPoolBlockSize >= kLineRecordSize, "a record never spans two blocks, so a block holds any record");
+static_assert(kMaxTables <= UINT16_MAX, "the directory is counted in 16 bits");
 
-// The table that lists the tables: a table exists for the queries only when
-// its first run has a row whose code is the table's name.
+// The table that lists the tables (FindListedTable).
 inline constexpr char kTableOfTables[] = "NOM_TABLE";
 
 struct RowNode {
@@ -90,8 +91,10 @@ void ReleaseArea(T** slot) {
   *slot = nullptr;
 }
 
-// Starts a build on an empty store by taking pool block 0.
-uint16_t StartStore(DictionaryStore* store);
+// Takes a fresh pool block, the next records' place: a build starts on an
+// empty store by taking block 0. TAB_OK, TAB_ERR_MEMORY, or TAB_ERR_READ when
+// the block table is full.
+uint16_t TakePoolBlock(DictionaryStore* store);
 
 // Why a record was refused with TAB_ERR_READ.
 enum class RecordFault : uint16_t {
@@ -118,8 +121,9 @@ struct StoreCounts {
 // The counts of `store` as it stands.
 void TakeStoreCounts(const DictionaryStore* store, StoreCounts* counts);
 
-// Judges a record exactly as AddRecord would, against `counts`, and counts
-// it in: TAB_OK, or TAB_ERR_READ with `fault`. Nothing is stored.
+// Judges a record against `counts` with AddRecord's own judgement of the
+// limits, and counts it in: TAB_OK, or TAB_ERR_READ with `fault`. Nothing is
+// stored.
 uint16_t CountRecord(StoreCounts* counts, const char* record, uint16_t length, RecordFault* fault,
                      const FieldStarts* fields = nullptr);
 
@@ -136,9 +140,10 @@ uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
 // Releases every block, row and the index, and empties the directory.
 void ResetStore(DictionaryStore* store);
 
-// The first entry named `name`, when the first NOM_TABLE run lists that name;
-// null otherwise. The same answer as walking NOM_TABLE's rows and then the
-// directory, from the index.
+// How the queries find a table: a table exists for them only when the first
+// run of NOM_TABLE has a row whose code is the table's name. The first entry
+// named `name` then; null otherwise. The same answer as walking NOM_TABLE's
+// rows and then the directory, from the index that AddRecord keeps.
 const TableEntry* FindListedTable(const DictionaryStore* store, const char* name);
 
 // The first row of any table whose code is `code`, in file order, or null.

@@ -16,6 +16,7 @@ constexpr unsigned char kCarriageReturn = 13;
 // its five stored fields with their NULs never needs more.
 constexpr uint16_t kMaxLineLength = 521;
 constexpr uint16_t kLineRecordSize = 521;
+static_assert(kLineRecordSize >= kMaxLineLength, "a record holds every character of its line, or a NUL for it");
 
 // The fields of a record: table, code, key2, key3 and label.
 constexpr int kRecordFields = 5;
@@ -32,9 +33,5 @@ struct FieldStarts {
 
 // The code of the row that carries the digest.
 inline constexpr char kChecksumCode[] = "Checksum";
-
-// The most bytes that may stand in front of the Checksum row: the count of
-// them is 16 bits wide, so no file with more can verify.
-constexpr uint32_t kMaxDigestedBytes = 65535;
 
 }  // namespace kortab

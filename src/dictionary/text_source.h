@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dictionary/builtin_dictionary.h"
+#include "kortab.h"
 #include "platform/platform.h"
 
 namespace kortab {
@@ -39,13 +41,20 @@ struct CharSource {
 };
 
 // A source on an open stream, read through `block`, which must outlive it.
-CharSource FileCharSource(platform::Stream* stream, FileBlock* block);
+inline CharSource FileCharSource(platform::Stream* stream, FileBlock* block) {
+  block->filled = 0;
+  block->position = 0;
+  block->result = TAB_OK;
+  return CharSource{SourceSelection::kFileSource, stream, nullptr, 0, 0, block};
+}
 
 // A source on `length` bytes in memory, at the first. A text in memory is
 // never verified, whatever it holds.
-CharSource TextCharSource(const void* text, std::size_t length);
+inline CharSource TextCharSource(const void* text, std::size_t length) {
+  return CharSource{SourceSelection::kTextInMemory, nullptr, static_cast<const unsigned char*>(text), length, 0};
+}
 
 // A source on the built-in dictionary, at its first byte.
-CharSource BuiltInCharSource();
+inline CharSource BuiltInCharSource() { return TextCharSource(kBuiltInDictionary, kBuiltInDictionaryLength); }
 
 }  // namespace kortab

@@ -6,6 +6,12 @@
 
 namespace kortab {
 
+static_assert(kMaxDigestedBytes == UINT16_MAX, "past the limit, the second reading digests the count's low 16 bits");
+// The rows in front of a Checksum row that can verify fit in the pool, the
+// last block of each run left short by a record at most.
+static_assert(kMaxPoolBlocks * (kPoolBlockSize - (kLineRecordSize - 1)) >= kMaxDigestedBytes,
+              "a file that can verify never fills the pool with its counted rows");
+
 namespace {
 
 void ReleaseDigestAreas(DigestAreas* areas) {
@@ -35,11 +41,11 @@ uint16_t AllocateDigestAreas(DigestAreas* areas) {
 
 }  // namespace
 
-SecondReading ComputeDictionaryDigest(const char* path, uint32_t n, unsigned char* digest) {
+SecondReading ComputeDictionaryDigest(const DictionaryFile& file, uint32_t n, unsigned char* digest) {
   DigestAreas areas;
   if (AllocateDigestAreas(&areas) != TAB_OK) return SecondReading::kNoMemory;
 
-  platform::Stream* stream = path != nullptr ? platform::OpenNamedStream(path, "rb") : OpenDictionaryFile("rb");
+  platform::Stream* stream = OpenDictionaryFile(file);
   if (stream == nullptr) {
     ReleaseDigestAreas(&areas);
     return SecondReading::kCannotOpen;
@@ -65,19 +71,18 @@ uint16_t SecondReadingStatus(SecondReading reading) {
   return TAB_ERR_READ;
 }
 
-void VerifyDictionaryFile(const DictionaryStore* store, const char* path, uint32_t n,
+void VerifyDictionaryFile(const DictionaryStore* store, const DictionaryFile& file, uint32_t n,
                           VerificationRecord* verification) {
   *verification = VerificationRecord{};
   verification->byte_count = n;
   verification->label = FindChecksumLabel(store);
-  // The count of the bytes in front of the Checksum row is 16 bits wide, and
-  // the second reading digests that many, as it always has, so that its own
-  // faults give their codes. Past 65,535 bytes that digest covers less than
-  // the rows in front of the Checksum row, and the file is refused whatever
-  // the comparison would say.
-  verification->reading = ComputeDictionaryDigest(path, static_cast<uint16_t>(n), verification->digest);
+  // The second reading runs whatever the count, so that its own faults give
+  // their codes; past the limit it digests the count's low 16 bits, which
+  // cover less than the rows in front of the Checksum row, and the file is
+  // refused whatever the comparison would say.
+  verification->reading = ComputeDictionaryDigest(file, n & kMaxDigestedBytes, verification->digest);
   if (verification->reading != SecondReading::kDigested) return;
-  verification->too_large = n > kMaxDigestedBytes;
+  verification->too_large = PastDigestLimit(n);
   if (verification->too_large) return;
   verification->match = MatchChecksum(verification->label, verification->digest, kDigestSize);
 }

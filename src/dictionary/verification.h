@@ -5,12 +5,38 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
+#include "dictionary/file_source.h"
 #include "dictionary/store.h"
+#include "dictionary/text_format.h"
 #include "integrity/checksum.h"
 #include "platform/platform.h"
 
 namespace kortab {
+
+// The digest's count: the bytes of every row whose code is not "Checksum",
+// line ends included, in file order; the second reading digests that many
+// bytes of the file. The count is kept 32 bits wide, but the Checksum row
+// vouches for 65,535 bytes at most: a file with more in front of it cannot
+// verify, whatever its digest.
+constexpr uint32_t kMaxDigestedBytes = 65535;
+
+struct DigestCount {
+  uint32_t bytes;
+};
+
+// Counts in a line of `characters` characters, its line end included, whose
+// code field is `code`: null for a line without a tab, which has no code and
+// counts like any other row. A Checksum row is not counted: false then.
+inline bool CountLine(DigestCount* count, const char* code, uint16_t characters) {
+  if (code != nullptr && code[0] == kChecksumCode[0] && std::strcmp(code, kChecksumCode) == 0) return false;
+  count->bytes += characters;
+  return true;
+}
+
+// Whether `bytes` in front of the Checksum row are more than it vouches for.
+constexpr bool PastDigestLimit(uint32_t bytes) { return bytes > kMaxDigestedBytes; }
 
 // How the second reading of the file went.
 enum class SecondReading : uint16_t {
@@ -32,12 +58,11 @@ struct VerificationRecord {
   const char* label;                  // the store's first Checksum label, null when none
 };
 
-// The second reading on its own: opens the file at `path` (UTF-8), or the
-// dictionary file as the search finds it now when `path` is null, and
-// digests its first `n` bytes into `digest` (kDigestSize bytes). The areas
+// The second reading on its own: opens `file` anew (a searched file as the
+// search finds it now) and digests its first `n` bytes into `digest` (kDigestSize bytes). The areas
 // are taken before the file is opened, so a want of memory leaves the file
 // unopened.
-SecondReading ComputeDictionaryDigest(const char* path, uint32_t n, unsigned char* digest);
+SecondReading ComputeDictionaryDigest(const DictionaryFile& file, uint32_t n, unsigned char* digest);
 
 // The code of a second reading: TAB_OK when it digested, otherwise
 // TAB_ERR_MEMORY, TAB_ERR_FILE_OPEN, TAB_ERR_READ (a read or the close failed)
@@ -45,9 +70,9 @@ SecondReading ComputeDictionaryDigest(const char* path, uint32_t n, unsigned cha
 uint16_t SecondReadingStatus(SecondReading reading);
 
 // The verification of a file read to its end with `n` bytes in front of its
-// Checksum row, against the Checksum label of `store`; `path` as for
+// Checksum row, against the Checksum label of `store`; `file` as for
 // ComputeDictionaryDigest.
-void VerifyDictionaryFile(const DictionaryStore* store, const char* path, uint32_t n,
+void VerifyDictionaryFile(const DictionaryStore* store, const DictionaryFile& file, uint32_t n,
                           VerificationRecord* verification);
 
 // TAB_OK when the file verified, otherwise the code to fall back with (or

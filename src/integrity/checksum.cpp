@@ -15,6 +15,11 @@ namespace kortab {
 namespace {
 
 constexpr uint16_t kPieceSize = 64;
+static_assert(kDigestChunkSize % kPieceSize == 0, "a full chunk is whole pieces");
+static_assert(kDigestChunkSize <= UINT16_MAX, "a chunk's count is 16 bits wide");
+static_assert(kPieceTextSize == 2 * kPieceSize + 1, "a piece's text is its digits and the NUL");
+static_assert(kDigestTextSize >= kSha1DigestTextSize && kSha1DigestTextSize == 2 * kDigestSize + 1,
+              "the digest text holds the 40 digits and the NUL");
 
 // The two digits of every byte value, high four bits first, from kHexDigits.
 constexpr struct HexPairs {
@@ -69,10 +74,10 @@ uint16_t ReadStreamChunk(platform::Stream* stream, unsigned char* buffer, uint16
   return platform::StreamHasError(stream) ? TAB_ERR_READ : TAB_OK;
 }
 
-// The file's bytes travel to SHA-1 as hexadecimal text and the digest comes
-// back as text, because the SHA-1 part's interface is a text interface (each
-// piece as 128 digits, the digest as 40). The round trip through text costs a
-// little time and changes nothing in the digest; it is not a mistake.
+// The file's bytes travel to SHA-1 as hexadecimal text, since SHA-1 here takes
+// each piece as 128 digits and gives the digest as 40 (integrity/sha1.h); it
+// decodes the digits back into the bytes, so the digest is the bytes' own and
+// the round trip costs only a little time.
 uint16_t Sha1OfStreamPrefix(DigestAreas* areas, platform::Stream* stream, uint32_t n, unsigned char* digest) {
   Sha1Init(areas->context);
   uint32_t before = 0;  // bytes of the chunks already digested

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "dictionary/loader.h"
+#include "dictionary/reading.h"
 #include "dictionary/store.h"
 #include "dictionary/text_format.h"
 #include "kortab.h"
@@ -14,12 +14,6 @@
 namespace kortab {
 
 namespace {
-
-uint16_t Conclude(DictionaryCheck* check, CheckFault fault, uint16_t status) {
-  check->fault = fault;
-  check->status = status;
-  return status;
-}
 
 // The line reader stops at the 522nd character, which may have been the line
 // feed itself; a reading of its own finds where the line ends, only to say how
@@ -112,7 +106,7 @@ void Describe(const char* path, const FileReading& reading, DictionaryCheck* che
   const SourceReading& first = reading.first;
   check->lines = first.rows;
   check->checksum_line = first.checksum_row;
-  check->digested_bytes = first.digest_byte_count;
+  check->digested_bytes = first.digest.bytes;
   if (!reading.verified) {
     check->fault = FirstReadingFault(first);
     check->line = first.line;
@@ -150,7 +144,7 @@ bool IsFaultOfFile(CheckFault fault) {
 uint16_t LoadCandidateFile(const char* path, DictionaryStore* store, DictionaryCheck* check) {
   *check = DictionaryCheck{};
   FileReading reading;
-  check->status = ReadDictionaryFile(store, path, &reading);
+  check->status = ReadDictionaryFile(store, FileAtPath(path), &reading);
   Describe(path, reading, check);
   return check->status;
 }
@@ -159,7 +153,10 @@ uint16_t CheckDictionaryFile(const char* path, DictionaryCheck* check) {
   *check = DictionaryCheck{};
 
   DictionaryStore* store = nullptr;
-  if (CreateHeapStore(&store) != TAB_OK) return Conclude(check, CheckFault::kOutOfMemory, TAB_ERR_MEMORY);
+  if (CreateHeapStore(&store) != TAB_OK) {
+    check->fault = CheckFault::kOutOfMemory;
+    return check->status = TAB_ERR_MEMORY;
+  }
   uint16_t result = LoadCandidateFile(path, store, check);
   ReleaseHeapStore(&store);
   return result;

@@ -31,7 +31,7 @@ std::optional<std::string> QueryLabel(const TableEntry* table, const char* code,
 
 // The label of `code` in a meta table, as the table information query looks it up.
 std::optional<std::string> MetaLabel(const DictionaryStore* store, const char* meta, const std::string& code) {
-  return QueryLabel(FindTable(store, meta), code.c_str(), "", "");
+  return QueryLabel(FindListedTable(store, meta), code.c_str(), "", "");
 }
 
 // The tables that exist for the queries, in the order NOM_TABLE lists them.
@@ -45,7 +45,7 @@ std::vector<std::string> VisibleTables(const DictionaryStore* store) {
   std::set<std::string> seen;
   const RowNode* row = tables->first_row;
   for (uint16_t r = 0; r < tables->row_count; ++r, row = row->next) {
-    if (FindTable(store, row->code) != nullptr && seen.insert(row->code).second) names.push_back(row->code);
+    if (FindListedTable(store, row->code) != nullptr && seen.insert(row->code).second) names.push_back(row->code);
   }
   return names;
 }
@@ -216,8 +216,8 @@ bool SizeChanged(const TableDifference& table) {
 void CompareDictionaries(const DictionaryStore* old_store, const DictionaryStore* new_store,
                          DictionaryDifference* difference) {
   *difference = DictionaryDifference{};
-  const TableEntry* old_information = FindTable(old_store, kInformationTable);
-  const TableEntry* new_information = FindTable(new_store, kInformationTable);
+  const TableEntry* old_information = FindListedTable(old_store, kInformationTable);
+  const TableEntry* new_information = FindListedTable(new_store, kInformationTable);
   difference->old_version = QueryLabel(old_information, kVersionCode, "", "");
   difference->new_version = QueryLabel(new_information, kVersionCode, "", "");
   difference->old_checksum = QueryLabel(old_information, kChecksumCode, "", "");
@@ -242,8 +242,8 @@ void CompareDictionaries(const DictionaryStore* old_store, const DictionaryStore
     const bool before = in_old.count(name) != 0;
     const bool after = in_new.count(name) != 0;
     table.change = !before ? DiffChange::kAdded : !after ? DiffChange::kRemoved : DiffChange::kChanged;
-    const TableEntry* old_entry = before ? FindTable(old_store, name.c_str()) : nullptr;
-    const TableEntry* new_entry = after ? FindTable(new_store, name.c_str()) : nullptr;
+    const TableEntry* old_entry = before ? FindListedTable(old_store, name.c_str()) : nullptr;
+    const TableEntry* new_entry = after ? FindListedTable(new_store, name.c_str()) : nullptr;
     if (old_entry != nullptr) {
       table.old_description = MetaLabel(old_store, kTableOfTables, name);
       table.old_field_name = MetaLabel(old_store, kTableOfFields, name);

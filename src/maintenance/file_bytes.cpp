@@ -58,7 +58,7 @@ FileRead ProbeFileRead(const char* path) {
 
 uint16_t DigestFileBody(const char* path, uint32_t size, unsigned char digest[kDigestSize]) {
   // The verification's own second reading, on the file at `path`.
-  return SecondReadingStatus(ComputeDictionaryDigest(path, size, digest));
+  return SecondReadingStatus(ComputeDictionaryDigest(FileAtPath(path), size, digest));
 }
 
 }  // namespace kortab

@@ -10,6 +10,7 @@
 
 #include "dictionary/store.h"
 #include "dictionary/text_format.h"
+#include "dictionary/verification.h"
 #include "integrity/checksum.h"
 
 namespace kortab {

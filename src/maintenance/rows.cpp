@@ -2,7 +2,7 @@
 
 #include "dictionary/builtin_dictionary.h"
 #include "dictionary/line_reader.h"
-#include "dictionary/loader.h"
+#include "dictionary/reading.h"
 #include "dictionary/text_format.h"
 #include "dictionary/text_source.h"
 #include "kortab.h"
@@ -13,7 +13,7 @@ namespace kortab {
 uint16_t ReadDictionaryText(std::string_view bytes, DictionaryText* text) {
   *text = DictionaryText{};
   if (CreateHeapStore(&text->store) != TAB_OK) return text->result = TAB_ERR_MEMORY;
-  if (StartStore(text->store) != TAB_OK) return text->result = TAB_ERR_MEMORY;
+  if (TakePoolBlock(text->store) != TAB_OK) return text->result = TAB_ERR_MEMORY;
 
   // Read like the built-in text, which the loader never holds to the
   // verification's limit.
@@ -36,14 +36,14 @@ bool CutLines(std::string_view text, std::vector<TextLine>* lines, std::size_t* 
   CharSource source = TextCharSource(text.data(), text.size());
   char record[kLineRecordSize];
   uint16_t length = 0;
-  uint32_t counted = 0;
+  DigestCount counted{};
   for (;;) {
     const std::size_t start = source.position;
-    const uint32_t counted_before = counted;
+    const uint32_t counted_before = counted.bytes;
     *rest = start;
     const uint16_t result = ReadDictionaryLine(&source, record, &length, &counted);
     if (result != TAB_OK) return result == TAB_END_OF_DATA;
-    TextLine line{static_cast<uint32_t>(lines->size() + 1), start, source.position, counted == counted_before,
+    TextLine line{static_cast<uint32_t>(lines->size() + 1), start, source.position, counted.bytes == counted_before,
                   0, {}, {}, {}, {}, {}};
     std::string* fields[kRecordFields] = {&line.table, &line.code, &line.key2, &line.key3, &line.label};
     std::size_t field_start = 0;

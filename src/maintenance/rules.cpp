@@ -15,30 +15,6 @@
 
 namespace kortab {
 
-const RuleDescription kWarningRules[] = {
-    {"bom", "a UTF-8 byte-order mark before the first line, read as part of the first table's name"},
-    {"not-windows-1252", "text that reads as UTF-8 multi-byte sequences, served as Windows-1252"},
-    {"undefined-byte", "a byte that Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D)"},
-    {"control-byte", "a NUL or another control byte inside a field (a NUL ends the field)"},
-    {"split-table", "a table whose rows come back after other tables: the later rows are out of reach"},
-    {"duplicate-row", "the same code, key2 and key3 as an earlier row: a label query never returns it"},
-    {"unreachable-row", "an earlier row whose wildcards match everything this row would"},
-    {"unlisted-table", "rows, but no NOM_TABLE row (or no NOM_TABLE at all): every query answers 12"},
-    {"listed-missing", "NOM_TABLE lists a table that has no rows"},
-    {"no-description", "NOM_TABLE lists the table only with a key2 or key3: info finds no description"},
-    {"no-field-name", "no NOM_CHAMP row for a table: info gives its description but no field name"},
-    {"no-version", "no Version row in G999: version prints an empty version text"},
-    {"length-mismatch", "the declared label length is not the label's byte count"},
-    {"empty-code", "a row whose code is empty: only a label query with an empty code reaches it"},
-    {"untrimmable", "a table name, code, key2 or key3 ending with a space, which queries trim from theirs"},
-    {"mixed-line-ends", "some lines end with CR LF and others with LF alone"},
-    {"extra-fields", "a tab after the label: the rest of the line is not part of the label"},
-    {"unterminated-line", "text after the last line feed, which the library does not read as a row"},
-    {"no-label-tab", "a line that ends after its declared length, with no tab before its empty label"},
-    {"checksum-form", "a Checksum row outside G999, with a key2 or key3, or without \"SHA-1 : \" before its digest"},
-};
-const std::size_t kWarningRuleCount = sizeof kWarningRules / sizeof kWarningRules[0];
-
 namespace {
 
 

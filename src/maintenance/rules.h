@@ -20,14 +20,6 @@ struct RuleFinding {
   std::string message;  // in the dictionary's encoding (Windows-1252); control bytes as \xHH
 };
 
-// The rule names, each with what it finds, in the order the check reports them.
-struct RuleDescription {
-  const char* rule;
-  const char* description;
-};
-extern const RuleDescription kWarningRules[];
-extern const std::size_t kWarningRuleCount;
-
 // The warnings for a dictionary text, in line order. A text that the line
 // reader stops in (a line over 521 characters) is looked at up to that line.
 std::vector<RuleFinding> FindWarnings(const unsigned char* text, std::size_t size);

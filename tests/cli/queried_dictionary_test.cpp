@@ -23,7 +23,7 @@ void Add(kortab::DictionaryStore* store, const std::string& record) {
 TEST(ClientTableWalk, AListOf65535TablesEndsAtItsLastRow) {
   kortab_cli::Dictionary dictionary;
   ASSERT_EQ(kortab::CreateHeapStore(&dictionary.store), TAB_OK);
-  ASSERT_EQ(kortab::StartStore(dictionary.store), TAB_OK);
+  ASSERT_EQ(kortab::TakePoolBlock(dictionary.store), TAB_OK);
   Add(dictionary.store, Record("NOM_TABLE", "NOM_TABLE", "Noms des tables"));
   for (int row = 2; row <= 65535; ++row) {
     std::string code = "T";

@@ -109,9 +109,9 @@ TEST_F(FileSourceTest, TextsFromAFallbackFolderKeepTheirDoubledBackslashes) {
   fake::SetFolderService(FolderService::kNoLibrary);
   fake::AddFolder("C:\\Users\\Public\\AppData\\\\velmora\\qem\\coffre");
   fake::PutFile("C:\\Users\\Public\\AppData\\\\velmora\\qem\\coffre\\DICO-FR.KOR", "x");
-  platform::Stream* stream = nullptr;
-  ASSERT_EQ(OpenFileSource(&stream), TAB_OK);
-  EXPECT_EQ(CloseFileSource(stream), TAB_OK);
+  platform::Stream* stream = OpenDictionaryFile(SearchedFile());
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(CloseDictionaryFile(stream), TAB_OK);
   EXPECT_EQ(fake::ProbedPatterns(),
             std::vector<std::string>{"C:\\Users\\Public\\AppData\\\\velmora\\qem\\coffre\\*"});
   EXPECT_EQ(fake::OpenedPaths(),
@@ -248,10 +248,12 @@ TEST_P(TextLimits, AreKeptExactly) {
   if (c.coffre_exists) fake::AddFolder(base + kCoffreUnder);
   fake::SetEnvironment("WINDIR", windows);
   if (expected) fake::PutFile(*expected, "x");
-  platform::Stream* stream = nullptr;
-  EXPECT_EQ(OpenFileSource(&stream), expected ? TAB_OK : TAB_ERR_FILE_OPEN);
+  platform::Stream* stream = OpenDictionaryFile(SearchedFile());
+  EXPECT_EQ(stream != nullptr, expected.has_value());
   EXPECT_EQ(fake::OpenCount(), expected ? 1 : 0);
-  EXPECT_EQ(CloseFileSource(stream), TAB_OK);
+  if (stream != nullptr) {
+    EXPECT_EQ(CloseDictionaryFile(stream), TAB_OK);
+  }
 }
 
 // With a base folder of B characters: the pattern has B + 21, the coffre
@@ -277,22 +279,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- The stream: every byte as it is, then the end, again and again ---
 
+// One byte of the file through the block reader, as the line reader asks
+// for the byte after a block's last.
+uint16_t ReadFileByte(platform::Stream* stream, unsigned char* byte) {
+  uint16_t count = 1;
+  return ReadFileBlock(stream, byte, &count);
+}
+
 TEST_F(FileSourceTest, TheStreamDeliversEveryByteThenTheEndForGood) {
   const std::string bytes("\0\n\r\x1a\xff" "a", 6);
   for (const std::string& content : {std::string(), bytes}) {
     test_support::StartFresh();
     fake::InstallDictionaryFile(content);
-    platform::Stream* stream = nullptr;
-    ASSERT_EQ(OpenFileSource(&stream), TAB_OK);
+    platform::Stream* stream = OpenDictionaryFile(SearchedFile());
+    ASSERT_NE(stream, nullptr);
     std::string read;
     unsigned char c = 0;
     uint16_t result;
-    while ((result = ReadFileChar(stream, &c)) == TAB_OK) read.push_back(static_cast<char>(c));
+    while ((result = ReadFileByte(stream, &c)) == TAB_OK) read.push_back(static_cast<char>(c));
     EXPECT_EQ(result, TAB_END_OF_DATA);
     EXPECT_EQ(read, content);
-    EXPECT_EQ(ReadFileChar(stream, &c), TAB_END_OF_DATA);
-    EXPECT_EQ(ReadFileChar(stream, &c), TAB_END_OF_DATA);
-    EXPECT_EQ(CloseFileSource(stream), TAB_OK);
+    EXPECT_EQ(ReadFileByte(stream, &c), TAB_END_OF_DATA);
+    EXPECT_EQ(ReadFileByte(stream, &c), TAB_END_OF_DATA);
+    EXPECT_EQ(CloseDictionaryFile(stream), TAB_OK);
     EXPECT_EQ(fake::OpenStreamCount(), 0);
   }
 }
@@ -301,19 +310,14 @@ TEST_F(FileSourceTest, AFailingReadIsAReadErrorAndAFailingCloseIsReported) {
   fake::InstallDictionaryFile("abc");
   fake::FailByteReadAt(1);
   fake::FailClose(1);
-  platform::Stream* stream = nullptr;
-  ASSERT_EQ(OpenFileSource(&stream), TAB_OK);
+  platform::Stream* stream = OpenDictionaryFile(SearchedFile());
+  ASSERT_NE(stream, nullptr);
   unsigned char c = 0;
-  EXPECT_EQ(ReadFileChar(stream, &c), TAB_OK);
+  EXPECT_EQ(ReadFileByte(stream, &c), TAB_OK);
   EXPECT_EQ(c, 'a');
-  EXPECT_EQ(ReadFileChar(stream, &c), TAB_ERR_READ);
-  EXPECT_EQ(CloseFileSource(stream), TAB_ERR_READ);
+  EXPECT_EQ(ReadFileByte(stream, &c), TAB_ERR_READ);
+  EXPECT_EQ(CloseDictionaryFile(stream), TAB_ERR_READ);
   EXPECT_EQ(fake::OpenStreamCount(), 0);
-}
-
-TEST_F(FileSourceTest, ClosingNoStreamClosesNothing) {
-  fake::FailClose(1);
-  EXPECT_EQ(CloseFileSource(nullptr), TAB_OK);
 }
 
 // --- Faults of the file during a load ---

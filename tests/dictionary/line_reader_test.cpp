@@ -26,10 +26,10 @@ TEST_P(ReadsOneLine, GivesRecordLengthAndDigestCount) {
   CharSource source = TextCharSource(c.text.data(), c.text.size());
   char record[kLineRecordSize];
   uint16_t length = 0;
-  uint32_t digest = 100;
+  DigestCount digest{100};
   ASSERT_EQ(ReadDictionaryLine(&source, record, &length, &digest), TAB_OK);
   EXPECT_EQ(std::string(record, length), c.record);
-  EXPECT_EQ(digest, 100 + c.digest_added);
+  EXPECT_EQ(digest.bytes, 100 + c.digest_added);
 }
 
 using namespace std::string_literals;
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LineReader, LineLengthLimitCountsTheLineEnd) {
   char record[kLineRecordSize];
   uint16_t length = 0;
-  uint32_t digest = 0;
+  DigestCount digest{};
   // 519 characters with CR LF make 521: a row. 520 with CR LF make 522: refused.
   std::string longest = "T\tC\t\t\t3\t" + std::string(519 - 8, 'x') + "\r\n";
   ASSERT_EQ(longest.size(), 521u);
@@ -62,9 +62,9 @@ TEST(LineReader, LineLengthLimitCountsTheLineEnd) {
 
   std::string too_long = "T\tC\t\t\t3\t" + std::string(520 - 8, 'x') + "\r\n";
   source = TextCharSource(too_long.data(), too_long.size());
-  digest = 0;
+  digest = DigestCount{};
   EXPECT_EQ(ReadDictionaryLine(&source, record, &length, &digest), TAB_ERR_LINE_TOO_LONG);
-  EXPECT_EQ(digest, 0u);
+  EXPECT_EQ(digest.bytes, 0u);
 }
 
 TEST(LineReader, UnfinishedLastLineIsDroppedUncounted) {
@@ -72,10 +72,10 @@ TEST(LineReader, UnfinishedLastLineIsDroppedUncounted) {
   CharSource source = TextCharSource(text.data(), text.size());
   char record[kLineRecordSize];
   uint16_t length = 0;
-  uint32_t digest = 0;
+  DigestCount digest{};
   ASSERT_EQ(ReadDictionaryLine(&source, record, &length, &digest), TAB_OK);
   EXPECT_EQ(ReadDictionaryLine(&source, record, &length, &digest), TAB_END_OF_DATA);
-  EXPECT_EQ(digest, 10u);
+  EXPECT_EQ(digest.bytes, 10u);
 }
 
 TEST(LineReader, EveryByteOfALongLineOfTabsStaysInTheRecord) {
@@ -84,7 +84,7 @@ TEST(LineReader, EveryByteOfALongLineOfTabsStaysInTheRecord) {
   CharSource source = TextCharSource(text.data(), text.size());
   char record[kLineRecordSize];
   uint16_t length = 0;
-  uint32_t digest = 0;
+  DigestCount digest{};
   ASSERT_EQ(ReadDictionaryLine(&source, record, &length, &digest), TAB_OK);
   EXPECT_EQ(length, 520);  // 519 NULs from tabs other than the fifth, and the line feed's
 }
@@ -124,19 +124,19 @@ TEST(LineReader, LongLinesWithTheirFieldsAtTheEndStayWithinTheRecord) {
 
       fake::ResetPlatform();
       fake::InstallDictionaryFile(line);
-      platform::Stream* stream = nullptr;
-      ASSERT_EQ(OpenFileSource(&stream), TAB_OK);
+      platform::Stream* stream = OpenDictionaryFile(SearchedFile());
+      ASSERT_NE(stream, nullptr);
       FileBlock block;
       CharSource sources[] = {TextCharSource(line.data(), line.size()), FileCharSource(stream, &block)};
       for (CharSource& source : sources) {
         std::string record(kLineRecordSize + 32, '\xA5');
         uint16_t length = 0;
-        uint32_t digest = 0;
+        DigestCount digest{};
         ASSERT_EQ(ReadDictionaryLine(&source, record.data(), &length, &digest), TAB_OK);
         EXPECT_EQ(record.substr(0, length), expected);
         EXPECT_EQ(record.substr(kLineRecordSize), std::string(32, '\xA5')) << "written past the record";
       }
-      CloseFileSource(stream);
+      CloseDictionaryFile(stream);
     }
   }
 }
@@ -148,9 +148,9 @@ std::string EveryLine(CharSource* source) {
   for (;;) {
     char record[kLineRecordSize + 32];
     uint16_t length = 0;
-    uint32_t digest = 0;
+    DigestCount digest{};
     const uint16_t result = ReadDictionaryLine(source, record, &length, &digest);
-    seen += std::to_string(result) + ":" + std::to_string(digest) + ":";
+    seen += std::to_string(result) + ":" + std::to_string(digest.bytes) + ":";
     if (result != TAB_OK) return seen;
     seen += std::string(record, length) + "|";
   }
@@ -184,13 +184,13 @@ TEST(LineReader, LinesAcrossTheFileSidesBlocksReadAsFromAText) {
 
       fake::ResetPlatform();
       fake::InstallDictionaryFile(text);
-      platform::Stream* stream = nullptr;
-      ASSERT_EQ(OpenFileSource(&stream), TAB_OK);
+      platform::Stream* stream = OpenDictionaryFile(SearchedFile());
+      ASSERT_NE(stream, nullptr);
       FileBlock block;
       CharSource from_file = FileCharSource(stream, &block);
       CharSource from_text = TextCharSource(text.data(), text.size());
       EXPECT_EQ(EveryLine(&from_file), EveryLine(&from_text));
-      CloseFileSource(stream);
+      CloseDictionaryFile(stream);
     }
   }
 }

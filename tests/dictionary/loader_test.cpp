@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dictionary/file_source.h"
+#include "dictionary/reading.h"
 #include "fakes/fake_platform.h"
 #include "kortab.h"
 #include "support/fault_sweep.h"
@@ -284,13 +285,13 @@ TEST_F(LoaderTest, AStoreLimitPassedAfterTheCountLimitIsAReadFault) {
 TEST_F(LoaderTest, ANulByteInsideALineEndsAFieldOnBothSides) {
   const std::string text = std::string("T\tC\0D\tk2\tk3\t1\tL\r\n", 17) + "T\tE\t\t\t1\tM\r\n";
   fake::InstallDictionaryFile(text);
-  platform::Stream* stream = nullptr;
-  ASSERT_EQ(OpenFileSource(&stream), TAB_OK);
+  platform::Stream* stream = OpenDictionaryFile(SearchedFile());
+  ASSERT_NE(stream, nullptr);
   FileBlock block;
   CharSource sources[] = {FileCharSource(stream, &block), TextCharSource(text.data(), text.size())};
   for (CharSource& source : sources) {
     DictionaryStore store{};
-    ASSERT_EQ(StartStore(&store), TAB_OK);
+    ASSERT_EQ(TakePoolBlock(&store), TAB_OK);
     SourceReading reading{};
     ASSERT_EQ(ReadSourceIntoStore(&store, &source, &reading), TAB_END_OF_DATA);
     ASSERT_EQ(store.table_count, 1);
@@ -304,7 +305,7 @@ TEST_F(LoaderTest, ANulByteInsideALineEndsAFieldOnBothSides) {
     EXPECT_STREQ(row->next->label, "M");
     ResetStore(&store);
   }
-  CloseFileSource(stream);
+  CloseDictionaryFile(stream);
 }
 
 }  // namespace

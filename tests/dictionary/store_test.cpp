@@ -22,7 +22,7 @@ class StoreTest : public ::testing::Test {
   void SetUp() override {
     fake::ResetPlatform();
     store_ = std::make_unique<DictionaryStore>();
-    ASSERT_EQ(StartStore(store_.get()), TAB_OK);
+    ASSERT_EQ(TakePoolBlock(store_.get()), TAB_OK);
   }
   void TearDown() override {
     ResetStore(store_.get());
@@ -87,7 +87,7 @@ TEST_F(StoreTest, RecordThatFitsExactlyFillsTheBlockAndOneByteMoreTakesTheNext) 
   EXPECT_EQ(store_->fill_position, kPoolBlockSize);
 
   ResetStore(store_.get());
-  ASSERT_EQ(StartStore(store_.get()), TAB_OK);
+  ASSERT_EQ(TakePoolBlock(store_.get()), TAB_OK);
   ASSERT_EQ(Add(RecordOfSize(501)), TAB_OK);
   ASSERT_EQ(Add(filler), TAB_OK);
   ASSERT_EQ(Add(RecordOfSize(size)), TAB_OK);  // arrives at 30,720 - size + 1
@@ -188,7 +188,7 @@ TEST_F(StoreTest, IndexFindsTablesAsTheWalkDoes) {
   for (const IndexCase& c : cases) {
     SCOPED_TRACE(c.name);
     ResetStore(store_.get());
-    ASSERT_EQ(StartStore(store_.get()), TAB_OK);
+    ASSERT_EQ(TakePoolBlock(store_.get()), TAB_OK);
     std::vector<std::string> probes = {"NOM_TABLE", "NOM_TABLE ", "", "A", "B", "C", "Z", "Q"};
     for (const auto& [table, code] : c.rows) {
       ASSERT_EQ(Add(table + '\0' + code + "\0\0\0L\0"s), TAB_OK);
@@ -209,7 +209,7 @@ TEST_F(StoreTest, AnEmptiedStoreFindsNoTable) {
   ASSERT_NE(FindListedTable(store_.get(), "NOM_TABLE"), nullptr);
   ResetStore(store_.get());
   EXPECT_EQ(FindListedTable(store_.get(), "NOM_TABLE"), nullptr);
-  ASSERT_EQ(StartStore(store_.get()), TAB_OK);
+  ASSERT_EQ(TakePoolBlock(store_.get()), TAB_OK);
 }
 
 }  // namespace

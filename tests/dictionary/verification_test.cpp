@@ -133,13 +133,13 @@ TEST_F(Verification, FileOverTheCountLimitIsRefusedEvenWithTheWrappedDigest) {
   {
     const std::string label = ChecksumLabel(body.substr(0, 500));
     const std::string record = std::string("G999\0Checksum\0\0\0", 16) + label + '\0';
-    ASSERT_EQ(StartStore(&g_store), TAB_OK);
+    ASSERT_EQ(TakePoolBlock(&g_store), TAB_OK);
     ASSERT_EQ(AddRecord(&g_store, record.data(), static_cast<uint16_t>(record.size())), TAB_OK);
     fake::InstallDictionaryFile(file);
     VerificationRecord verification;
-    VerifyDictionaryFile(&g_store, nullptr, 500, &verification);
+    VerifyDictionaryFile(&g_store, SearchedFile(), 500, &verification);
     EXPECT_EQ(VerificationStatus(verification), TAB_OK);
-    VerifyDictionaryFile(&g_store, nullptr, 65536 + 500, &verification);
+    VerifyDictionaryFile(&g_store, SearchedFile(), 65536 + 500, &verification);
     EXPECT_TRUE(verification.too_large);
     EXPECT_EQ(VerificationStatus(verification), TAB_ERR_CHECKSUM);
     test_support::StartFresh();
@@ -161,7 +161,7 @@ TEST_F(Verification, DigestCoversExactlyTheFirstNBytes) {
   for (uint32_t n : {0u, 1u, 63u, 64u, 65u, 8191u, 8192u, 8193u, 8256u, 16383u, 16384u, 24576u, 65535u}) {
     unsigned char digest[kDigestSize] = {};
     unsigned char expected[kDigestSize];
-    ASSERT_EQ(ComputeDictionaryDigest(nullptr, n, digest), SecondReading::kDigested) << n;
+    ASSERT_EQ(ComputeDictionaryDigest(SearchedFile(), n, digest), SecondReading::kDigested) << n;
     ReferenceSha1(file.data(), n, expected);
     EXPECT_EQ(std::memcmp(digest, expected, kDigestSize), 0) << n;
   }
@@ -175,9 +175,9 @@ TEST_F(Verification, FileShorterThanNOnTheSecondReadingIsRefused) {
   for (std::size_t size : {0u, 100u, 8192u, 9000u}) {
     fake::InstallDictionaryFile(std::string(size, 'x'));
     unsigned char digest[kDigestSize];
-    EXPECT_EQ(ComputeDictionaryDigest(nullptr, static_cast<uint32_t>(size + 1), digest), SecondReading::kShortFile)
+    EXPECT_EQ(ComputeDictionaryDigest(SearchedFile(), static_cast<uint32_t>(size + 1), digest), SecondReading::kShortFile)
         << size;
-    EXPECT_EQ(ComputeDictionaryDigest(nullptr, static_cast<uint32_t>(size), digest), SecondReading::kDigested)
+    EXPECT_EQ(ComputeDictionaryDigest(SearchedFile(), static_cast<uint32_t>(size), digest), SecondReading::kDigested)
         << size;
   }
   EXPECT_EQ(fake::OpenStreamCount(), 0);
@@ -215,7 +215,7 @@ TEST_F(Verification, EveryFailingAllocationOfTheVerificationFailsTheLoadCleanly)
   // How many areas one digest takes.
   fake::InstallDictionaryFile(BuiltInText());
   unsigned char digest[kDigestSize];
-  ASSERT_EQ(ComputeDictionaryDigest(nullptr, 100, digest), SecondReading::kDigested);
+  ASSERT_EQ(ComputeDictionaryDigest(SearchedFile(), 100, digest), SecondReading::kDigested);
   const int verification_areas = fake::AllocationCount();
   ASSERT_GT(verification_areas, 0);
 

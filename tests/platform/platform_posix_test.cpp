@@ -22,6 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// One byte of the file through the block reader, as the line reader asks
+// for the byte after a block's last.
+uint16_t ReadFileByte(platform::Stream* stream, unsigned char* byte) {
+  uint16_t count = 1;
+  return ReadFileBlock(stream, byte, &count);
+}
+
 class PosixPlatformTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -79,11 +86,11 @@ TEST_F(PosixPlatformTest, StreamsOpenFilesNamedWithBackslashesAndDeliverEveryByt
     std::string read;
     unsigned char c = 0;
     uint16_t result;
-    while ((result = ReadFileChar(stream, &c)) == TAB_OK) read.push_back(static_cast<char>(c));
+    while ((result = ReadFileByte(stream, &c)) == TAB_OK) read.push_back(static_cast<char>(c));
     EXPECT_EQ(result, TAB_END_OF_DATA);
     EXPECT_EQ(read, content);
-    EXPECT_EQ(ReadFileChar(stream, &c), TAB_END_OF_DATA);
-    EXPECT_EQ(CloseFileSource(stream), TAB_OK);
+    EXPECT_EQ(ReadFileByte(stream, &c), TAB_END_OF_DATA);
+    EXPECT_EQ(CloseDictionaryFile(stream), TAB_OK);
   }
   EXPECT_EQ(platform::OpenStream(Windows("\\missing").c_str(), "rb"), nullptr);
 }
@@ -122,14 +129,14 @@ TEST_F(PosixPlatformTest, WithoutACoffreFolderTheFileComesFromWindir) {
   const char* saved = std::getenv("WINDIR");
   std::string saved_value = saved != nullptr ? saved : "";
   setenv("WINDIR", root_.c_str(), 1);
-  platform::Stream* stream = nullptr;
-  EXPECT_EQ(OpenFileSource(&stream), TAB_OK);
+  platform::Stream* stream = OpenDictionaryFile(SearchedFile());
+  EXPECT_NE(stream, nullptr);
   unsigned char c = 0;
   if (stream != nullptr) {
-    EXPECT_EQ(ReadFileChar(stream, &c), TAB_OK);
+    EXPECT_EQ(ReadFileByte(stream, &c), TAB_OK);
     EXPECT_EQ(c, 'b');
+    EXPECT_EQ(CloseDictionaryFile(stream), TAB_OK);
   }
-  EXPECT_EQ(CloseFileSource(stream), TAB_OK);
   if (saved != nullptr) {
     setenv("WINDIR", saved_value.c_str(), 1);
   } else {

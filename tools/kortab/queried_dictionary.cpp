@@ -43,12 +43,12 @@ int OpenDictionary(const GlobalOptions& options, Dictionary* dictionary) {
 
 // The installed dictionary answers through the exports; a file named by
 // --file was read and verified, and its answers carry status 0, as a client's
-// would from that file in the coffre folder. Both trim their inputs in the
-// same place (api/store_queries.h).
+// would from that file in the coffre folder. Both trim the same inputs
+// (api/store_queries.h).
 uint16_t VersionTables(const Dictionary& dictionary, uint16_t* status, char* version,
                        char* checksum, uint16_t* table_count) {
   if (dictionary.store == nullptr) return KORTAB_VersionTables(status, version, checksum, table_count);
-  return kortab::QueryVersionTables(dictionary.store, status, version, checksum, table_count);
+  return kortab::QueryVersionTables(*dictionary.store, TAB_OK, status, version, checksum, table_count);
 }
 
 uint16_t InfosSurTable(const Dictionary& dictionary, uint16_t* status, char* table,
@@ -57,7 +57,8 @@ uint16_t InfosSurTable(const Dictionary& dictionary, uint16_t* status, char* tab
   if (dictionary.store == nullptr) {
     return KORTAB_InfosSurTable(status, table, description, field_name, row_count, max_row_size);
   }
-  return kortab::QueryInfosSurTable(dictionary.store, status, table, description, field_name, row_count,
+  kortab::TrimTrailingSpaces(table);
+  return kortab::QueryInfosSurTable(*dictionary.store, TAB_OK, status, table, description, field_name, row_count,
                                     max_row_size);
 }
 
@@ -66,7 +67,11 @@ uint16_t LectureLibelle(const Dictionary& dictionary, uint16_t* status, char* ta
   if (dictionary.store == nullptr) {
     return KORTAB_LectureLibelle(status, table, code, key2, key3, label_length, label);
   }
-  return kortab::QueryLectureLibelle(dictionary.store, status, table, code, key2, key3, label_length, label);
+  kortab::TrimTrailingSpaces(table);
+  kortab::TrimTrailingSpaces(code);
+  kortab::TrimTrailingSpaces(key2);
+  kortab::TrimTrailingSpaces(key3);
+  return kortab::QueryLectureLibelle(*dictionary.store, TAB_OK, status, table, code, key2, key3, label_length, label);
 }
 
 uint16_t LectureEnregistrement(const Dictionary& dictionary, uint16_t* status, char* table,
@@ -75,7 +80,8 @@ uint16_t LectureEnregistrement(const Dictionary& dictionary, uint16_t* status, c
   if (dictionary.store == nullptr) {
     return KORTAB_LectureEnregistrement(status, table, row, code, key2, key3, label_length, label);
   }
-  return kortab::QueryLectureEnregistrement(dictionary.store, status, table, row, code, key2, key3,
+  kortab::TrimTrailingSpaces(table);
+  return kortab::QueryLectureEnregistrement(*dictionary.store, TAB_OK, status, table, row, code, key2, key3,
                                             label_length, label);
 }
 

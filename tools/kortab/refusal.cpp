@@ -139,12 +139,6 @@ std::vector<std::string> DescribeRefusal(const DictionaryCheck& check, bool raw)
 
 
 
-void PrintRefusal(const std::string& path, const char* lead, const DictionaryCheck& check, bool raw) {
-  std::vector<std::string> lines = DescribeRefusal(check, raw);
-  Diagnose(path + ": " + lead + " (status " + std::to_string(check.status) + "): " + lines[0]);
-  for (std::size_t i = 1; i < lines.size(); ++i) Annotate("  " + lines[i]);
-}
-
 int ReportCannotExamine(const std::string& path, const DictionaryCheck& check) {
   switch (check.fault) {
     case CheckFault::kCannotOpen: {

@@ -13,11 +13,6 @@ namespace kortab_cli {
 // The reason the library refuses the file, as lines of plain text in UTF-8.
 std::vector<std::string> DescribeRefusal(const kortab::DictionaryCheck& check, bool raw);
 
-// "kortab: PATH: LEAD (status N): reason" and the reason's further lines, on
-// stderr: a refusal is a diagnostic, not a result.
-void PrintRefusal(const std::string& path, const char* lead, const kortab::DictionaryCheck& check,
-                  bool raw);
-
 // A check that could not look at the file: says why on stderr; exit status 3.
 int ReportCannotExamine(const std::string& path, const kortab::DictionaryCheck& check);
 
