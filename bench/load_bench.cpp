@@ -29,6 +29,7 @@
 
 #include "dictionary/builtin_dictionary.h"
 #include "dictionary/loader.h"
+#include "dictionary/reading.h"
 #include "kortab.h"
 #include "support/real_platform.h"
 #include "support/seal.h"
@@ -195,6 +196,19 @@ void BuiltInText_Baseline(benchmark::State& state) {
   for (auto _ : state) SplitBuiltInText();
 }
 BENCHMARK(BuiltInText_Baseline);
+
+// The first reading's own work, the line reader and the store, on the
+// built-in text: a store built and emptied again, as the baseline takes its
+// pool and gives it back.
+void LineReaderAndStore(benchmark::State& state) {
+  static DictionaryStore store;
+  for (auto _ : state) {
+    CharSource source = BuiltInCharSource();
+    if (BuildStore(&store, &source) != TAB_OK) state.SkipWithError("the built-in text did not build");
+    ResetStore(&store);
+  }
+}
+BENCHMARK(LineReaderAndStore);
 
 void InProcessFirstQueryFromFile(benchmark::State& state) {
   UseWindowsFolder(BenchFolders().with_file);
@@ -512,6 +526,7 @@ const Target kTargets[] = {
     {"ColdFirstQueryFromBuiltInText", kWithoutQuery, "BuiltInText_Floor", 3},
     {"InProcessFirstQueryFromFile", nullptr, "VerifiedFile_Baseline", 0},
     {"InProcessFirstQueryFromBuiltInText", nullptr, "BuiltInText_Baseline", 3},
+    {"LineReaderAndStore", nullptr, "BuiltInText_Baseline", 1.3},
     {"Label/LastRowOfG00", nullptr, "Label_Baseline/LastRowOfG00", 1.5},
     {"Label/MissInG00", nullptr, "Label_Baseline/MissInG00", 1.5},
     {"Label/WildcardRowOfG102", nullptr, "Label_Baseline/WildcardRowOfG102", 1.5},
