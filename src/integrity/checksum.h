@@ -1,5 +1,5 @@
 // The digest of a dictionary file's leading bytes, and the Checksum label that
-// must carry it. This part knows streams and texts only: the loader opens the
+// must carry it. It knows streams and texts only: the loader opens the
 // file, takes the working areas and finds the label, and hands them over.
 #pragma once
 

@@ -3,15 +3,46 @@
 #include "maintenance/check.h"
 
 #include <cstring>
+#include <string_view>
 
+#include "dictionary/file_source.h"
 #include "dictionary/reading.h"
 #include "dictionary/store.h"
 #include "dictionary/text_format.h"
+#include "dictionary/verification.h"
+#include "integrity/checksum.h"
 #include "kortab.h"
-#include "maintenance/heap_store.h"
+#include "maintenance/core_view.h"
 #include "platform/platform.h"
 
 namespace kortab {
+
+// Maintenance's copies of the limits are the core's.
+static_assert(limits::kMaxLineLength == kMaxLineLength);
+static_assert(limits::kLineRecordSize == kLineRecordSize);
+static_assert(limits::kMaxDigestedBytes == kMaxDigestedBytes);
+static_assert(limits::kMaxTables == kMaxTables);
+static_assert(limits::kMaxRowCount == kMaxRowCount);
+static_assert(limits::kMaxPoolBlocks == kMaxPoolBlocks);
+static_assert(limits::kPoolBlockSize == kPoolBlockSize);
+static_assert(limits::kRecordFields == kRecordFields);
+static_assert(limits::kDigestSize == kDigestSize);
+static_assert(std::string_view(limits::kChecksumCode) == kChecksumCode);
+static_assert(std::string_view(limits::kChecksumLabelPrefix) == kChecksumLabelPrefix);
+static_assert(limits::kChecksumLabelPrefixLength == kChecksumLabelPrefixLength);
+static_assert(limits::kFileNameSize == kFileNameSize);
+static_assert(sizeof(CandidateDictionary) == sizeof(DictionaryStore));
+
+CheckFault RefusedRecordFault(RecordFault fault) {
+  switch (fault) {
+    case RecordFault::kTooFewFields: return CheckFault::kTooFewTabs;
+    case RecordFault::kTooManyTables: return CheckFault::kTooManyTables;
+    case RecordFault::kTooManyRows: return CheckFault::kTooManyRows;
+    case RecordFault::kPoolFull: return CheckFault::kPoolFull;
+    case RecordFault::kNone: break;
+  }
+  return CheckFault::kReadError;
+}
 
 namespace {
 
@@ -54,17 +85,6 @@ bool EndsInsideALine(const char* path) {
   }
   platform::CloseStream(stream);
   return total > 0 && last != kLineFeed;
-}
-
-CheckFault RefusedRecordFault(RecordFault fault) {
-  switch (fault) {
-    case RecordFault::kTooFewFields: return CheckFault::kTooFewTabs;
-    case RecordFault::kTooManyTables: return CheckFault::kTooManyTables;
-    case RecordFault::kTooManyRows: return CheckFault::kTooManyRows;
-    case RecordFault::kPoolFull: return CheckFault::kPoolFull;
-    case RecordFault::kNone: break;
-  }
-  return CheckFault::kReadError;
 }
 
 // The first reading's finding: why it stopped before the end.
@@ -129,19 +149,7 @@ void Describe(const char* path, const FileReading& reading, DictionaryCheck* che
 
 }  // namespace
 
-bool IsFaultOfFile(CheckFault fault) {
-  switch (fault) {
-    case CheckFault::kCannotOpen:
-    case CheckFault::kReadError:
-    case CheckFault::kFileChanged:
-    case CheckFault::kOutOfMemory:
-      return false;
-    default:
-      return true;
-  }
-}
-
-uint16_t LoadCandidateFile(const char* path, DictionaryStore* store, DictionaryCheck* check) {
+uint16_t LoadCandidateFile(const char* path, CandidateDictionary* store, DictionaryCheck* check) {
   *check = DictionaryCheck{};
   FileReading reading;
   check->status = ReadDictionaryFile(store, FileAtPath(path), &reading);
@@ -152,14 +160,44 @@ uint16_t LoadCandidateFile(const char* path, DictionaryStore* store, DictionaryC
 uint16_t CheckDictionaryFile(const char* path, DictionaryCheck* check) {
   *check = DictionaryCheck{};
 
-  DictionaryStore* store = nullptr;
-  if (CreateHeapStore(&store) != TAB_OK) {
+  CandidateDictionary* store = nullptr;
+  if (CreateCandidate(&store) != TAB_OK) {
     check->fault = CheckFault::kOutOfMemory;
     return check->status = TAB_ERR_MEMORY;
   }
   uint16_t result = LoadCandidateFile(path, store, check);
-  ReleaseHeapStore(&store);
+  ReleaseCandidate(&store);
   return result;
+}
+
+namespace {
+
+LibrarySearchStep StepOf(SearchStep step) {
+  switch (step) {
+    case SearchStep::kCommonFolder: return LibrarySearchStep::kCommonFolder;
+    case SearchStep::kFallbackFolder: return LibrarySearchStep::kFallbackFolder;
+    case SearchStep::kCoffreFolder: return LibrarySearchStep::kCoffreFolder;
+    case SearchStep::kWindowsFolder: return LibrarySearchStep::kWindowsFolder;
+    case SearchStep::kFileName: return LibrarySearchStep::kFileName;
+    case SearchStep::kTooLong: break;
+  }
+  return LibrarySearchStep::kTooLong;
+}
+
+}  // namespace
+
+std::vector<LibrarySearchEvent> TraceDictionarySearch() {
+  SearchTrace trace{};
+  char file_name[kFileNameSize];
+  // The name formed, or none, is in the trace's last step.
+  LocateDictionaryFile(file_name, &trace);
+  std::vector<LibrarySearchEvent> events;
+  for (uint16_t i = 0; i < trace.count; ++i) {
+    const SearchEvent& event = trace.events[i];
+    events.push_back(LibrarySearchEvent{StepOf(event.step), event.found, event.length,
+                                        std::string(event.text, strnlen(event.text, sizeof event.text))});
+  }
+  return events;
 }
 
 }  // namespace kortab

@@ -6,10 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
-#include "dictionary/text_format.h"
-#include "dictionary/verification.h"
-#include "integrity/checksum.h"
+#include "maintenance/candidate.h"
+#include "maintenance/limits.h"
 
 namespace kortab {
 
@@ -47,8 +48,8 @@ struct DictionaryCheck {
   uint32_t digested_bytes;    // N: the bytes of every row whose code is not "Checksum"
   uint32_t checksum_line;     // the first Checksum row's line, 0 when none
   bool has_digest;            // `digest` holds the SHA-1 of the first N bytes
-  unsigned char digest[kDigestSize];
-  char checksum_label[kLineRecordSize];  // the first Checksum row's label
+  unsigned char digest[limits::kDigestSize];
+  char checksum_label[limits::kLineRecordSize];  // the first Checksum row's label
   bool unterminated_last_line;           // kNoChecksumRow: text follows the last line feed
 };
 
@@ -59,10 +60,28 @@ uint16_t CheckDictionaryFile(const char* path, DictionaryCheck* check);
 // The same, into `store`, an empty store of the caller's: on TAB_OK the store
 // holds the file's tables as the loader would have built them. Whatever the
 // result, the caller empties the store with ResetStore.
-uint16_t LoadCandidateFile(const char* path, DictionaryStore* store, DictionaryCheck* check);
+uint16_t LoadCandidateFile(const char* path, CandidateDictionary* store, DictionaryCheck* check);
 
-// Whether the fault is one of the file's content (the library refuses it)
-// rather than a failure to examine it.
-bool IsFaultOfFile(CheckFault fault);
+// One step of the library's search for its file, as the maintainer's `where`
+// and `install` show it.
+enum class LibrarySearchStep : uint16_t {
+  kCommonFolder,    // `text`: the folder the folder service named
+  kFallbackFolder,  // the service named no usable folder; `text`: the fallback for the version
+  kCoffreFolder,    // `text`: the coffre folder; `found`: whether it can be listed
+  kWindowsFolder,   // `text`: WINDIR's value; `found`: whether it is usable as the last resort
+  kFileName,        // `text`: the file name the search ends with
+  kTooLong,         // a text would not fit its limit: no name is formed
+};
+
+struct LibrarySearchEvent {
+  LibrarySearchStep step;
+  bool found;
+  uint32_t length;   // the text's length; more than text.size() when it was cut
+  std::string text;  // in the library's code page, cut to 255 characters when longer
+};
+
+// Each step of the library's own search, in order, run in this process over
+// the real folders and environment.
+std::vector<LibrarySearchEvent> TraceDictionarySearch();
 
 }  // namespace kortab

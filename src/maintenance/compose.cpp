@@ -1,6 +1,7 @@
 #include "maintenance/compose.h"
 
 #include "dictionary/text_format.h"
+#include "integrity/checksum.h"
 #include "kortab.h"
 #include "maintenance/rows.h"
 

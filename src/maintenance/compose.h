@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "integrity/checksum.h"
+#include "maintenance/limits.h"
 #include "maintenance/source.h"
 
 namespace kortab {

@@ -2,7 +2,10 @@
 
 #include <cerrno>
 
+#include "dictionary/store.h"
+#include "dictionary/text_format.h"
 #include "dictionary/verification.h"
+#include "integrity/checksum.h"
 #include "kortab.h"
 #include "platform/platform.h"
 

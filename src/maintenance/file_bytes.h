@@ -8,10 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dictionary/store.h"
-#include "dictionary/text_format.h"
-#include "dictionary/verification.h"
-#include "integrity/checksum.h"
+#include "maintenance/limits.h"
 
 namespace kortab {
 
@@ -22,9 +19,10 @@ namespace kortab {
 // five NULs) of at most 64 pool blocks of 30,720 bytes, and each is at most
 // 521 characters long. (A source for build holds fewer bytes still: at most
 // three UTF-8 bytes a character, for rows that fit in front of one Checksum row.)
-inline constexpr std::size_t kSmallestChecksumRecord = sizeof kChecksumCode - 1 + kRecordFields;
+inline constexpr std::size_t kSmallestChecksumRecord = sizeof limits::kChecksumCode - 1 + limits::kRecordFields;
 inline constexpr std::size_t kLargestReadFile =
-    kMaxDigestedBytes + (kMaxPoolBlocks * kPoolBlockSize / kSmallestChecksumRecord + 1) * kMaxLineLength;
+    limits::kMaxDigestedBytes +
+    (limits::kMaxPoolBlocks * limits::kPoolBlockSize / kSmallestChecksumRecord + 1) * limits::kMaxLineLength;
 
 // How reading a file named in UTF-8 went.
 enum class FileReadFault : uint16_t {
@@ -54,6 +52,6 @@ FileRead ProbeFileRead(const char* path);
 // those bytes carries. TAB_OK, TAB_ERR_FILE_OPEN, TAB_ERR_READ (a read error
 // or a failed close), TAB_ERR_CHECKSUM (fewer bytes than `size`) or
 // TAB_ERR_MEMORY.
-uint16_t DigestFileBody(const char* path, uint32_t size, unsigned char digest[kDigestSize]);
+uint16_t DigestFileBody(const char* path, uint32_t size, unsigned char digest[limits::kDigestSize]);
 
 }  // namespace kortab

@@ -6,13 +6,13 @@
 #include "dictionary/text_format.h"
 #include "dictionary/text_source.h"
 #include "kortab.h"
-#include "maintenance/heap_store.h"
+#include "maintenance/core_view.h"
 
 namespace kortab {
 
 uint16_t ReadDictionaryText(std::string_view bytes, DictionaryText* text) {
   *text = DictionaryText{};
-  if (CreateHeapStore(&text->store) != TAB_OK) return text->result = TAB_ERR_MEMORY;
+  if (CreateCandidate(&text->store) != TAB_OK) return text->result = TAB_ERR_MEMORY;
   if (TakePoolBlock(text->store) != TAB_OK) return text->result = TAB_ERR_MEMORY;
 
   // Read like the built-in text, which the loader never holds to the
@@ -21,7 +21,7 @@ uint16_t ReadDictionaryText(std::string_view bytes, DictionaryText* text) {
   SourceReading reading{};
   uint16_t result = ReadSourceIntoStore(text->store, &source, &reading);
   text->rows = reading.rows;
-  text->record_fault = reading.refused;
+  text->refusal = reading.refused == RecordFault::kNone ? CheckFault::kNone : RefusedRecordFault(reading.refused);
   if (result == TAB_END_OF_DATA) return text->result = TAB_OK;
   text->line = reading.line;
   return text->result = result;
@@ -56,9 +56,36 @@ bool CutLines(std::string_view text, std::vector<TextLine>* lines, std::size_t* 
   }
 }
 
-void ReleaseDictionaryText(DictionaryText* text) { ReleaseHeapStore(&text->store); }
+void ReleaseDictionaryText(DictionaryText* text) { ReleaseCandidate(&text->store); }
 
-std::vector<DictionaryRow> StoredRows(const DictionaryStore* store) {
+std::string DescribeReadFault(const DictionaryText& text) {
+  if (text.result == TAB_ERR_LINE_TOO_LONG) return "the line is longer than the 521 characters the library reads";
+  switch (text.refusal) {
+    case CheckFault::kTooFewTabs:
+      return "the line has fewer than four tabs; every row needs its table, code, key2, key3 and declared length";
+    case CheckFault::kTooManyTables:
+      return "the line would open table 1,000; the library holds at most 999";
+    case CheckFault::kTooManyRows:
+      return "the line would be row 65,536 of its table; a table holds at most 65,535";
+    case CheckFault::kPoolFull:
+      return "the line does not fit in the library's text blocks";
+    // No refusal of a line by the store.
+    case CheckFault::kNone:
+    case CheckFault::kLineTooLong:
+    case CheckFault::kTooLarge:
+    case CheckFault::kNoChecksumRow:
+    case CheckFault::kShortChecksumLabel:
+    case CheckFault::kDigestMismatch:
+    case CheckFault::kCannotOpen:
+    case CheckFault::kReadError:
+    case CheckFault::kFileChanged:
+    case CheckFault::kOutOfMemory:
+      break;
+  }
+  return "the library cannot read it";
+}
+
+std::vector<DictionaryRow> StoredRows(const CandidateDictionary* store) {
   std::vector<DictionaryRow> rows;
   uint32_t line = 0;
   // Runs of a table are entries of their own, in the order of their first

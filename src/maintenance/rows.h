@@ -8,15 +8,16 @@
 #include <string_view>
 #include <vector>
 
-#include "dictionary/store.h"
+#include "maintenance/candidate.h"
+#include "maintenance/check.h"
 #include "maintenance/source.h"
 
 namespace kortab {
 
 struct DictionaryText {
-  DictionaryStore* store;    // the rows read; null once released
+  CandidateDictionary* store;  // the rows read; null once released
   uint16_t result;           // TAB_OK, TAB_ERR_MEMORY, TAB_ERR_READ or TAB_ERR_LINE_TOO_LONG
-  RecordFault record_fault;  // TAB_ERR_READ: why `line` was refused
+  CheckFault refusal;        // TAB_ERR_READ: why `line` was refused; kNone when the reading failed
   uint32_t line;             // the line at fault, from 1
   uint32_t rows;             // lines stored as rows
 };
@@ -26,6 +27,10 @@ struct DictionaryText {
 // text->result. The store is the caller's to release, whatever the result.
 uint16_t ReadDictionaryText(std::string_view bytes, DictionaryText* text);
 void ReleaseDictionaryText(DictionaryText* text);
+
+// Why the library cannot read the rows of a text whose reading failed, in a
+// sentence about its line.
+std::string DescribeReadFault(const DictionaryText& text);
 
 // The built-in dictionary, read the same way: what clients get when the
 // library refuses its file.
@@ -49,6 +54,6 @@ struct TextLine {
 bool CutLines(std::string_view text, std::vector<TextLine>* lines, std::size_t* rest);
 
 // Every stored row in the order of its lines, each with its line number.
-std::vector<DictionaryRow> StoredRows(const DictionaryStore* store);
+std::vector<DictionaryRow> StoredRows(const CandidateDictionary* store);
 
 }  // namespace kortab

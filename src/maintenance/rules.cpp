@@ -1,6 +1,7 @@
 #include "maintenance/rules.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -11,6 +12,7 @@
 #include "integrity/checksum.h"
 #include "kortab.h"
 #include "maintenance/code_page.h"
+#include "maintenance/refusals.h"
 #include "maintenance/rows.h"
 
 namespace kortab {
@@ -61,6 +63,7 @@ std::size_t Utf8SequenceAt(const unsigned char* p, std::size_t available) {
 struct Collector {
   std::vector<RuleFinding> findings;
   void Add(uint32_t line, const char* rule, std::string message) {
+    assert(JudgementRule(rule) != nullptr && "every rule has its row in the table of refusals");
     findings.push_back(RuleFinding{line, rule, std::move(message)});
   }
 };
@@ -322,21 +325,6 @@ std::vector<RuleFinding> FindWarnings(const unsigned char* text, std::size_t siz
   std::stable_sort(out.findings.begin(), out.findings.end(),
                    [](const RuleFinding& a, const RuleFinding& b) { return a.line < b.line; });
   return out.findings;
-}
-
-const char* RefusalRule(CheckFault fault) {
-  switch (fault) {
-    case CheckFault::kLineTooLong: return "line-too-long";
-    case CheckFault::kTooFewTabs: return "too-few-fields";
-    case CheckFault::kTooManyTables: return "too-many-tables";
-    case CheckFault::kTooManyRows: return "too-many-rows";
-    case CheckFault::kPoolFull: return "pool-full";
-    case CheckFault::kTooLarge: return "too-large";
-    case CheckFault::kNoChecksumRow: return "no-checksum";
-    case CheckFault::kShortChecksumLabel: return "short-checksum";
-    case CheckFault::kDigestMismatch: return "checksum-mismatch";
-    default: return nullptr;
-  }
 }
 
 }  // namespace kortab

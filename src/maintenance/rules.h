@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "maintenance/check.h"
-
 namespace kortab {
 
 struct RuleFinding {
@@ -20,12 +18,9 @@ struct RuleFinding {
   std::string message;  // in the dictionary's encoding (Windows-1252); control bytes as \xHH
 };
 
-// The warnings for a dictionary text, in line order. A text that the line
+// The warnings for a dictionary text, each under a rule of the table of
+// refusals (maintenance/refusals.h), in line order. A text that the line
 // reader stops in (a line over 521 characters) is looked at up to that line.
 std::vector<RuleFinding> FindWarnings(const unsigned char* text, std::size_t size);
-
-// The rule name of a refusal, e.g. "checksum-mismatch"; null for kNone and
-// for the faults that are failures to read rather than refusals.
-const char* RefusalRule(CheckFault fault);
 
 }  // namespace kortab

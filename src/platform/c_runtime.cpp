@@ -52,8 +52,8 @@ Stream* AdoptStream(std::FILE* file, std::size_t size) {
 }
 
 int ReadStreamByte(Stream* stream) {
-  // Only the thread that opened a stream, holding the load lock, ever reads
-  // it: the forms that skip the stream's own lock at every byte are used.
+  // Only the thread that opened a stream ever reads it (the loader's, under
+  // the load lock): the forms that skip the stream's own lock are used.
 #if defined(_WIN32)
   return _fgetc_nolock(File(stream));
 #else

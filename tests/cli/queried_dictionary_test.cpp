@@ -7,7 +7,7 @@
 #include "dictionary/store.h"
 #include "kortab.h"
 #include "kortab/queried_dictionary.h"
-#include "maintenance/heap_store.h"
+#include "maintenance/core_view.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ void Add(kortab::DictionaryStore* store, const std::string& record) {
 
 TEST(ClientTableWalk, AListOf65535TablesEndsAtItsLastRow) {
   kortab_cli::Dictionary dictionary;
-  ASSERT_EQ(kortab::CreateHeapStore(&dictionary.store), TAB_OK);
+  ASSERT_EQ(kortab::CreateCandidate(&dictionary.store), TAB_OK);
   ASSERT_EQ(kortab::TakePoolBlock(dictionary.store), TAB_OK);
   Add(dictionary.store, Record("NOM_TABLE", "NOM_TABLE", "Noms des tables"));
   for (int row = 2; row <= 65535; ++row) {

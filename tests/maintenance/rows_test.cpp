@@ -30,7 +30,7 @@ TEST(Rows, AreTheLibrarysRowsInLineOrderWithTheirFaults) {
 
   DictionaryText text;
   EXPECT_EQ(ReadDictionaryText("A\t1\t\t\t1\tx\nA\t2\t\t1\n", &text), TAB_ERR_READ);
-  EXPECT_EQ(text.record_fault, RecordFault::kTooFewFields);
+  EXPECT_EQ(text.refusal, CheckFault::kTooFewTabs);
   EXPECT_EQ(text.line, 2u);
   ReleaseDictionaryText(&text);
   EXPECT_EQ(ReadDictionaryText("A\t1\t\t\t1\t" + std::string(520, 'x') + "\n", &text), TAB_ERR_LINE_TOO_LONG);

@@ -15,6 +15,7 @@
 #include "kortab/refusal.h"
 #include "kortab/system.h"
 #include "maintenance/check.h"
+#include "maintenance/refusals.h"
 #include "maintenance/compose.h"
 #include "maintenance/source.h"
 
@@ -64,8 +65,8 @@ std::string WithSourceLines(const std::vector<kortab::DictionaryRow>& rows, cons
 bool RefuseLongLines(const std::string& path, const std::vector<kortab::DictionaryRow>& rows) {
   for (const kortab::DictionaryRow& row : rows) {
     const std::size_t length = kortab::ComposeDictionaryLine(row).size();
-    if (length <= kortab::kMaxLineLength) continue;
-    Annotate(Place(path, row.line, kortab::SourceColumnOfLineByte(row, kortab::kMaxLineLength)) +
+    if (length <= kortab::limits::kMaxLineLength) continue;
+    Annotate(Place(path, row.line, kortab::SourceColumnOfLineByte(row, kortab::limits::kMaxLineLength)) +
              ": error: the row's dictionary line would be " + std::to_string(length) +
              " characters with its declared length and line end; the library reads at most 521");
     return true;
@@ -141,7 +142,7 @@ int Build(const BuildOptions& options) {
     }
     return true;
   };
-  unsigned char digest[kortab::kDigestSize];
+  unsigned char digest[kortab::limits::kDigestSize];
   const std::string body = kortab::ComposeDictionaryBody(rows);
   std::string built;
   // For standard output the file is built and examined where no one reads
@@ -158,7 +159,7 @@ int Build(const BuildOptions& options) {
   if (outcome != WriteOutcome::kWritten) return WriteExitStatus(outcome);
   const std::string summary =
       "built from " + options.source + ": " + std::to_string(rows.size()) + " rows and the Checksum row, " +
-      kortab::kChecksumLabelPrefix + kortab::HexDigest(digest) +
+      kortab::limits::kChecksumLabelPrefix + kortab::HexDigest(digest) +
       (warnings == 0 ? "" : "; " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings"));
   if (to_stdout) {
     PrintBytes(built);

@@ -13,6 +13,7 @@
 #include "kortab/output.h"
 #include "kortab/refusal.h"
 #include "maintenance/check.h"
+#include "maintenance/refusals.h"
 
 namespace kortab_cli {
 

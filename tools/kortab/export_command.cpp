@@ -24,24 +24,6 @@ struct ExportOptions {
   bool force = false;
 };
 
-// Why the library cannot read the rows at all.
-std::string ReadFault(const kortab::DictionaryText& text) {
-  if (text.result == TAB_ERR_LINE_TOO_LONG) return "the line is longer than the 521 characters the library reads";
-  switch (text.record_fault) {
-    case kortab::RecordFault::kTooFewFields:
-      return "the line has fewer than four tabs; every row needs its table, code, key2, key3 and declared length";
-    case kortab::RecordFault::kTooManyTables:
-      return "the line would open table 1,000; the library holds at most 999";
-    case kortab::RecordFault::kTooManyRows:
-      return "the line would be row 65,536 of its table; a table holds at most 65,535";
-    case kortab::RecordFault::kPoolFull:
-      return "the line does not fit in the library's text blocks";
-    case kortab::RecordFault::kNone:
-      break;
-  }
-  return "the library cannot read it";
-}
-
 // Says on standard error what check warns about in the file, as check says
 // it (what the source cannot hold, a field after the label or an unfinished
 // last line, is among it), then what export itself writes differently.
@@ -55,7 +37,7 @@ void NoteWhatChanges(const std::string& path, const std::string& bytes,
     undefined = undefined || finding.rule == "undefined-byte";
   }
   for (const kortab::DictionaryRow& row : rows) {
-    if (row.code == kortab::kChecksumCode && &row != &rows.back()) {
+    if (row.code == kortab::limits::kChecksumCode && &row != &rows.back()) {
       Annotate(path + ":" + std::to_string(row.line) +
                ": warning: a Checksum row in front of the last line is left out of the source; build writes "
                "the one Checksum row last");
@@ -91,7 +73,7 @@ int Export(const GlobalOptions&, const ExportOptions& options) {
     return kExitFailure;
   }
   if (result != TAB_OK) {
-    Annotate(options.file + ":" + std::to_string(text.line) + ": error: " + ReadFault(text) +
+    Annotate(options.file + ":" + std::to_string(text.line) + ": error: " + kortab::DescribeReadFault(text) +
              "; nothing exported");
     kortab::ReleaseDictionaryText(&text);
     return kExitNotFound;
@@ -102,7 +84,7 @@ int Export(const GlobalOptions&, const ExportOptions& options) {
   NoteWhatChanges(options.file, bytes, rows);
   std::vector<kortab::DictionaryRow> kept;
   for (kortab::DictionaryRow& row : rows) {
-    if (row.code != kortab::kChecksumCode) kept.push_back(std::move(row));
+    if (row.code != kortab::limits::kChecksumCode) kept.push_back(std::move(row));
   }
   const std::string source = kortab::ComposeSource(kept);
   if (to_stdout) {

@@ -8,6 +8,7 @@
 #include "kortab.h"
 #include "kortab/command_line.h"
 #include "kortab/output.h"
+#include "kortab/replace.h"
 #include "kortab/system.h"
 #include "maintenance/compose.h"
 #include "maintenance/file_bytes.h"

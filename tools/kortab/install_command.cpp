@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "maintenance/check.h"
-#include "maintenance/search.h"
+#include "maintenance/refusals.h"
 #include "kortab/access.h"
 #include "kortab/command_line.h"
 #include "kortab/queried_dictionary.h"
@@ -24,7 +24,7 @@ namespace kortab_cli {
 
 namespace {
 
-using kortab::SearchStep;
+using kortab::LibrarySearchStep;
 
 struct InstallOptions {
   std::string file;
@@ -78,11 +78,10 @@ bool CheckCandidate(const std::string& path, bool strict, kortab::DictionaryChec
 // its search starts from, whether or not that folder exists yet (when it does
 // not, the search goes on to the Windows folder, which install never uses).
 bool Destination(std::string* folder, std::string* file) {
-  const kortab::SearchTrace trace = kortab::TraceDictionarySearch();
-  for (uint16_t i = 0; i < trace.count; ++i) {
-    const kortab::SearchEvent& event = trace.events[i];
-    if (event.step != SearchStep::kCoffreFolder) continue;
-    if (event.length >= sizeof event.text) break;
+  const std::vector<kortab::LibrarySearchEvent> search = kortab::TraceDictionarySearch();
+  for (const kortab::LibrarySearchEvent& event : search) {
+    if (event.step != LibrarySearchStep::kCoffreFolder) continue;
+    if (event.length >= kortab::limits::kFileNameSize) break;
     const std::string coffre = event.text;
     *folder = system::LibraryPathToUtf8(coffre);
     *file = system::LibraryPathToUtf8(coffre + "\\" + kFileName);
@@ -120,11 +119,10 @@ int AskTheLibrary(const std::string& installed, const kortab::DictionaryCheck& c
   const uint16_t result = VersionTables(library, &status, version.bytes, checksum.bytes, &table_count);
   if (result != TAB_OK) return ReportQueryFailure(result, "G999", "");
   // The file that the library's search names now.
-  const kortab::SearchTrace trace = kortab::TraceDictionarySearch();
+  const std::vector<kortab::LibrarySearchEvent> search = kortab::TraceDictionarySearch();
   std::string read;
-  for (uint16_t i = 0; i < trace.count; ++i) {
-    const kortab::SearchEvent& event = trace.events[i];
-    if (event.step == SearchStep::kFileName) read = system::LibraryPathToUtf8(event.text);
+  for (const kortab::LibrarySearchEvent& event : search) {
+    if (event.step == LibrarySearchStep::kFileName) read = system::LibraryPathToUtf8(event.text);
   }
   const bool located = !read.empty();
   const bool same_place = located && (read == installed || system::SameFile(read, installed));

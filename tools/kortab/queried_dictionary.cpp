@@ -1,11 +1,10 @@
 #include "kortab/queried_dictionary.h"
 
-#include "api/store_queries.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
 #include "kortab/refusal.h"
 #include "maintenance/check.h"
-#include "maintenance/heap_store.h"
+#include "maintenance/refusals.h"
 
 namespace kortab_cli {
 
@@ -15,12 +14,12 @@ InputText::InputText(const std::string& text, bool raw) {
   bytes.push_back('\0');
 }
 
-Dictionary::~Dictionary() { kortab::ReleaseHeapStore(&store); }
+Dictionary::~Dictionary() { kortab::ReleaseCandidate(&store); }
 
 int OpenDictionary(const GlobalOptions& options, Dictionary* dictionary) {
   if (options.file.empty()) return kExitOk;
   if (int refused = RefuseSpecialFile(options.file)) return refused;
-  if (kortab::CreateHeapStore(&dictionary->store) != TAB_OK) {
+  if (kortab::CreateCandidate(&dictionary->store) != TAB_OK) {
     Diagnose("out of memory while reading " + options.file);
     return kExitFailure;
   }
@@ -43,12 +42,12 @@ int OpenDictionary(const GlobalOptions& options, Dictionary* dictionary) {
 
 // The installed dictionary answers through the exports; a file named by
 // --file was read and verified, and its answers carry status 0, as a client's
-// would from that file in the coffre folder. Both trim the same inputs
-// (api/store_queries.h).
+// would from that file in the coffre folder. Both trim their inputs in the
+// same place.
 uint16_t VersionTables(const Dictionary& dictionary, uint16_t* status, char* version,
                        char* checksum, uint16_t* table_count) {
   if (dictionary.store == nullptr) return KORTAB_VersionTables(status, version, checksum, table_count);
-  return kortab::QueryVersionTables(*dictionary.store, TAB_OK, status, version, checksum, table_count);
+  return kortab::CandidateVersionTables(*dictionary.store, status, version, checksum, table_count);
 }
 
 uint16_t InfosSurTable(const Dictionary& dictionary, uint16_t* status, char* table,
@@ -57,8 +56,7 @@ uint16_t InfosSurTable(const Dictionary& dictionary, uint16_t* status, char* tab
   if (dictionary.store == nullptr) {
     return KORTAB_InfosSurTable(status, table, description, field_name, row_count, max_row_size);
   }
-  kortab::TrimTrailingSpaces(table);
-  return kortab::QueryInfosSurTable(*dictionary.store, TAB_OK, status, table, description, field_name, row_count,
+  return kortab::CandidateInfosSurTable(*dictionary.store, status, table, description, field_name, row_count,
                                     max_row_size);
 }
 
@@ -67,11 +65,7 @@ uint16_t LectureLibelle(const Dictionary& dictionary, uint16_t* status, char* ta
   if (dictionary.store == nullptr) {
     return KORTAB_LectureLibelle(status, table, code, key2, key3, label_length, label);
   }
-  kortab::TrimTrailingSpaces(table);
-  kortab::TrimTrailingSpaces(code);
-  kortab::TrimTrailingSpaces(key2);
-  kortab::TrimTrailingSpaces(key3);
-  return kortab::QueryLectureLibelle(*dictionary.store, TAB_OK, status, table, code, key2, key3, label_length, label);
+  return kortab::CandidateLectureLibelle(*dictionary.store, status, table, code, key2, key3, label_length, label);
 }
 
 uint16_t LectureEnregistrement(const Dictionary& dictionary, uint16_t* status, char* table,
@@ -80,8 +74,7 @@ uint16_t LectureEnregistrement(const Dictionary& dictionary, uint16_t* status, c
   if (dictionary.store == nullptr) {
     return KORTAB_LectureEnregistrement(status, table, row, code, key2, key3, label_length, label);
   }
-  kortab::TrimTrailingSpaces(table);
-  return kortab::QueryLectureEnregistrement(*dictionary.store, TAB_OK, status, table, row, code, key2, key3,
+  return kortab::CandidateLectureEnregistrement(*dictionary.store, status, table, row, code, key2, key3,
                                             label_length, label);
 }
 

@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "api/store_queries.h"
 #include "kortab.h"
 #include "kortab/command_line.h"
+#include "maintenance/candidate.h"
 
 namespace kortab_cli {
 
 // The dictionary the queries ask: the installed one through the exports, or,
 // with --file, a store of this program's own read from that file.
 struct Dictionary {
-  kortab::DictionaryStore* store = nullptr;  // null: the installed dictionary
+  kortab::CandidateDictionary* store = nullptr;  // null: the installed dictionary
   Dictionary() = default;
   Dictionary(const Dictionary&) = delete;
   Dictionary& operator=(const Dictionary&) = delete;

@@ -16,9 +16,10 @@ namespace kortab_cli {
 namespace {
 
 using kortab::CheckFault;
+using kortab::MendedBySealing;
 using kortab::DictionaryCheck;
 
-constexpr std::size_t kDigestDigits = 2 * kortab::kDigestSize;
+constexpr std::size_t kDigestDigits = 2 * kortab::limits::kDigestSize;
 
 std::string Format(const char* format, unsigned long a, unsigned long b = 0) {
   char text[256];
@@ -41,7 +42,7 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 std::vector<std::string> DigestHints(const DictionaryCheck& check, const std::string& expected) {
   std::vector<std::string> hints;
   const std::string label = check.checksum_label;
-  const std::string digits = label.size() > kortab::kChecksumLabelPrefixLength ? label.substr(kortab::kChecksumLabelPrefixLength) : "";
+  const std::string digits = label.size() > kortab::limits::kChecksumLabelPrefixLength ? label.substr(kortab::limits::kChecksumLabelPrefixLength) : "";
   if (check.checksum_line != check.lines) {
     hints.push_back(Format("line %lu is a Checksum row but not the last line (of %lu); the library "
                            "compares the first Checksum row, and it must be the last line",
@@ -87,15 +88,15 @@ std::vector<std::string> DescribeRefusal(const DictionaryCheck& check, bool raw)
     case CheckFault::kTooManyTables:
       lines.push_back(Format("line %lu opens table %lu; the library holds at most 999 (a table opens "
                              "wherever a line's table name differs from the line before)",
-                             line, kortab::kMaxTables + 1));
+                             line, kortab::limits::kMaxTables + 1));
       break;
     case CheckFault::kTooManyRows:
       lines.push_back(Format("line %lu would be row %lu of its table; a table holds at most 65,535 rows",
-                             line, kortab::kMaxRowCount + 1ul));
+                             line, kortab::limits::kMaxRowCount + 1ul));
       break;
     case CheckFault::kPoolFull:
       lines.push_back(Format("line %lu does not fit in the library's %lu text blocks of 30,720 bytes",
-                             line, kortab::kMaxPoolBlocks));
+                             line, kortab::limits::kMaxPoolBlocks));
       break;
     case CheckFault::kTooLarge:
       lines.push_back(Format("too large to verify: line %lu brings the bytes in front of the Checksum "
@@ -125,12 +126,17 @@ std::vector<std::string> DescribeRefusal(const DictionaryCheck& check, bool raw)
                                "bytes, those of every row but the Checksum rows",
                                check.checksum_line, check.digested_bytes));
       }
-      lines.push_back("expected: \"" + std::string(kortab::kChecksumLabelPrefix) + expected + "\"");
+      lines.push_back("expected: \"" + std::string(kortab::limits::kChecksumLabelPrefix) + expected + "\"");
       lines.push_back("found:    \"" + ForDisplay(check.checksum_label, raw) + "\"");
       for (const std::string& hint : DigestHints(check, expected)) lines.push_back(hint);
       break;
     }
-    default:
+    // Not refusals: the library accepts the file, or it could not be examined.
+    case CheckFault::kNone:
+    case CheckFault::kCannotOpen:
+    case CheckFault::kReadError:
+    case CheckFault::kFileChanged:
+    case CheckFault::kOutOfMemory:
       lines.push_back("the library would refuse it");
       break;
   }
@@ -152,7 +158,17 @@ int ReportCannotExamine(const std::string& path, const DictionaryCheck& check) {
     case CheckFault::kOutOfMemory:
       Diagnose("out of memory while checking " + path);
       break;
-    default: {
+    case CheckFault::kNone:
+    case CheckFault::kLineTooLong:
+    case CheckFault::kTooFewTabs:
+    case CheckFault::kTooManyTables:
+    case CheckFault::kTooManyRows:
+    case CheckFault::kPoolFull:
+    case CheckFault::kTooLarge:
+    case CheckFault::kNoChecksumRow:
+    case CheckFault::kShortChecksumLabel:
+    case CheckFault::kDigestMismatch:
+    case CheckFault::kReadError: {
       const std::string reason = WhyCannotRead(path);
       Diagnose("cannot read " + path + ": " + (reason.empty() ? "a read error" : reason));
       break;
@@ -171,9 +187,20 @@ uint32_t RefusalLine(const DictionaryCheck& check) {
     case CheckFault::kShortChecksumLabel:
     case CheckFault::kDigestMismatch:
       return check.checksum_line;
-    default:
-      return check.line;
+    case CheckFault::kNone:
+    case CheckFault::kLineTooLong:
+    case CheckFault::kTooFewTabs:
+    case CheckFault::kTooManyTables:
+    case CheckFault::kTooManyRows:
+    case CheckFault::kPoolFull:
+    case CheckFault::kTooLarge:
+    case CheckFault::kCannotOpen:
+    case CheckFault::kReadError:
+    case CheckFault::kFileChanged:
+    case CheckFault::kOutOfMemory:
+      break;
   }
+  return check.line;
 }
 
 }  // namespace
@@ -204,11 +231,6 @@ std::size_t AddWarnings(const std::string& bytes, std::vector<Finding>* findings
 std::string FormatFinding(const std::string& path, const Finding& finding) {
   return path + ":" + std::to_string(finding.line) + ": " + (finding.error ? "error" : "warning") +
          ": " + finding.message + " [" + finding.rule + "]";
-}
-
-bool MendedBySealing(CheckFault fault) {
-  return fault == CheckFault::kNoChecksumRow || fault == CheckFault::kShortChecksumLabel ||
-         fault == CheckFault::kDigestMismatch;
 }
 
 }  // namespace kortab_cli

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "maintenance/check.h"
+#include "maintenance/refusals.h"
 
 namespace kortab_cli {
 
@@ -33,8 +34,5 @@ std::size_t AddWarnings(const std::string& bytes, std::vector<Finding>* findings
 
 // The finding as one line, without its line feed.
 std::string FormatFinding(const std::string& path, const Finding& finding);
-
-// Whether writing the Checksum row mends the fault.
-bool MendedBySealing(kortab::CheckFault fault);
 
 }  // namespace kortab_cli

@@ -25,12 +25,13 @@ namespace kortab_cli {
 namespace {
 
 using kortab::CheckFault;
+using kortab::MendedBySealing;
 using kortab::DictionaryCheck;
 using kortab::SealChange;
 
 // A file that can verify has at most 65,535 bytes in front of its Checksum row
 // and a last line of at most 521; anything larger cannot be sealed.
-constexpr std::size_t kLargestSealable = kortab::kMaxDigestedBytes + kortab::kMaxLineLength;
+constexpr std::size_t kLargestSealable = kortab::limits::kMaxDigestedBytes + kortab::limits::kMaxLineLength;
 
 struct SealOptions {
   std::string file;
@@ -181,12 +182,12 @@ int Seal(const SealOptions& options, bool raw) {
     overridden = overridden || !refusals.empty();
     return refusals.empty() || options.force;
   };
-  unsigned char digest[kortab::kDigestSize];
+  unsigned char digest[kortab::limits::kDigestSize];
   const WriteOutcome outcome = WriteSealedFile(path, seal.body, seal.line_end, options.force, examine, digest);
   if (outcome != WriteOutcome::kWritten) return WriteExitStatus(outcome);
 
   Print("%s: sealed: line %lu carries %s%s, the digest of the %lu bytes in front of it\n", path.c_str(),
-        static_cast<unsigned long>(seal.body_lines + 1), kortab::kChecksumLabelPrefix,
+        static_cast<unsigned long>(seal.body_lines + 1), kortab::limits::kChecksumLabelPrefix,
         kortab::HexDigest(digest).c_str(), static_cast<unsigned long>(seal.body.size()));
   Print("  %s (line end %s)\n", DescribeChange(seal.change), seal.line_end == "\r\n" ? "CR LF" : "LF");
   if (seal.dropped_returns > 0) {

@@ -25,19 +25,4 @@ std::vector<std::string> FoldersAbove(const std::string& path) {
   return folders;
 }
 
-namespace detail {
-
-std::string TemporaryName(const std::string& target, int attempt) {
-  std::string name = target + kTemporarySuffix;
-  if (attempt > 0) name += std::to_string(attempt);
-  return name;
-}
-
-ReplaceOutcome Say(std::string* message, ReplaceOutcome outcome, std::string text) {
-  *message = std::move(text);
-  return outcome;
-}
-
-}  // namespace detail
-
 }  // namespace kortab_cli::system

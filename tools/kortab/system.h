@@ -1,9 +1,9 @@
 // The client's one view of the operating system: its arguments, its standard
-// streams, the system's reasons for a failure, file names, who may read or
-// write a file, and replacing a file safely. One implementation per system,
-// system_posix.cpp or system_windows.cpp, of which the build takes one, and
-// what they say alike in system.cpp; nothing else in the client includes a
-// system header.
+// streams, the system's reasons for a failure, file names, and who may read or
+// write a file. One implementation per system, system_posix.cpp or
+// system_windows.cpp, of which the build takes one, and what they say alike in
+// system.cpp; replacing a file safely is replace.h's. Nothing else in the
+// client includes a system header.
 #pragma once
 
 #include <cstdio>
@@ -62,10 +62,15 @@ struct Access {
   std::vector<std::string> denied;   // who may not read it (or reach it through its folders)
 };
 
+// Where a path stands on the way to the dictionary file. On Windows what
+// counts as writing a folder depends on it: adding a file to the file's own
+// folder plants one, adding a file to a folder above replaces nothing.
+enum class PathRole { kFolderAbove, kFileFolder, kFile };
+
 // Who may write `path` besides its owner. For a folder with the sticky bit
 // (such as /tmp) every user counts as a writer. Empty when it cannot be told;
 // `known` says whether it could.
-Access AccessOf(const std::string& path, bool* known);
+Access AccessOf(const std::string& path, PathRole role, bool* known);
 
 // Whether the user running kortab is root (on Windows: an administrator),
 // and what that user is called.
@@ -81,98 +86,13 @@ std::string FolderOf(const std::string& path);
 std::string BaseName(const std::string& path);
 
 // Creates the folder `path` (its parent exists) for the dictionary: mode 0755
-// and owned by root on POSIX systems, whatever the umask; on Windows with the
-// access that it inherits from its parent. False with the reason in `why`.
+// and owned by root on POSIX systems, whatever the umask; on Windows with a
+// DACL of its own that inherits nothing: SYSTEM and Administrators full
+// control, Users read and execute. False with the reason in `why`.
 bool CreateSharedFolder(const std::string& path, std::string* why);
 
 // What such a folder, and a new file given mode 0644, are: "mode 0755, owned by root".
 extern const char kSharedFolderDescription[];
 extern const char kNewFileDescription[];
-
-// A temporary file that an interrupted replacement left beside `target`
-// ("TARGET.kortab-new" and "TARGET.kortab-new1"...): its name, and whether a
-// running kortab is still writing it.
-struct Leftover {
-  std::string path;
-  bool in_use;
-};
-std::vector<Leftover> FindLeftovers(const std::string& target);
-
-// How a file is being replaced: the new bytes go to a temporary file beside
-// the file (on Linux an unnamed one, which nothing outlives), flushed to
-// disk, given the old file's permissions, then renamed over it, so that a
-// reader sees the old file or the new one and never a mixture.
-struct Replacement {
-  std::string target;     // the file replaced: the path given, or the file its symbolic links lead to
-  // A name by which the temporary file opens: its name beside the target or,
-  // while it is unnamed, a name of the open file (/proc/self/fd/N).
-  std::string temporary;
-  bool named;             // whether the temporary file has a name in the target's folder
-  bool target_exists;
-  bool target_read_only;
-  // The mode of a new file; negative: what the umask allows.
-  int new_mode = -1;
-  // The open temporary file: a descriptor (POSIX) or a handle (Windows).
-  long long descriptor;
-  void* handle;
-  long long target_descriptor;  // the old file, open for reading its permissions (POSIX)
-  // What the target had, to carry over (POSIX).
-  unsigned mode;
-  unsigned owner;
-  unsigned group;
-  // Which file it was, to find it unchanged at the rename (POSIX).
-  unsigned long long device;
-  unsigned long long inode;
-  // What was found beside the target and done about it, to be said.
-  std::vector<std::string> notes;
-};
-
-enum class ReplaceOutcome {
-  kDone,
-  kRefused,  // the file is read-only, has other names, or would lose a permission or attribute
-  kFailed,   // the system failed; the message says how
-};
-
-// Finds the file that `path` names, refuses a read-only file or one with more
-// than one hard link (unless `force`), removes the temporary files that
-// interrupted replacements left (and notes them), and creates the temporary
-// file. `message` says why on anything but kDone; nothing is left behind then.
-ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement* replacement,
-                                std::string* message);
-
-// Appends `bytes` to the temporary file.
-ReplaceOutcome WriteReplacement(Replacement* replacement, std::string_view bytes, std::string* message);
-
-// Gives the temporary file everything the target has: owner, group, mode,
-// POSIX ACL and extended attributes (the SELinux label among them); a new
-// file gets `new_mode`, or the mode that the umask allows. Then flushes it to
-// disk. kRefused when anything cannot be carried over, saying what would be
-// lost, unless `force` (which keeps what can be kept, and never leaves the
-// file more open than it was). The temporary file then holds exactly what the
-// target will.
-ReplaceOutcome FinishReplacement(Replacement* replacement, bool force, std::string* message);
-
-// Puts the finished temporary file in the target's place in one rename.
-// kRefused when the target is no longer the file examined at the start (it
-// was replaced, created, or given another hard link meanwhile) unless `force`.
-ReplaceOutcome CommitReplacement(Replacement* replacement, bool force, std::string* message);
-
-// Removes the temporary file; the target stays as it was.
-void AbandonReplacement(Replacement* replacement);
-
-// What the two systems' replacements share.
-namespace detail {
-
-// The temporary file's name beside the target: a fixed suffix and, when that
-// name is taken (by a file, a link or anything else), a number. Taken names are
-// never opened, so nothing planted there is written through.
-inline constexpr char kTemporarySuffix[] = ".kortab-new";
-inline constexpr int kTemporaryAttempts = 100;
-std::string TemporaryName(const std::string& target, int attempt);
-
-// Sets `*message` to `text` and returns `outcome`.
-ReplaceOutcome Say(std::string* message, ReplaceOutcome outcome, std::string text);
-
-}  // namespace detail
 
 }  // namespace kortab_cli::system

@@ -1,6 +1,6 @@
 // kortab where: each place the library looks for its dictionary file, in its
 // order, what is there, and which source a client started now gets. The
-// places come from the library's own search (maintenance/search.h), run by the
+// places come from the library's own search (maintenance/check.h), run by the
 // core linked into this program; the source comes from the installed library
 // itself, through its exports.
 #include "kortab/access.h"
@@ -11,13 +11,12 @@
 #include "kortab/refusal.h"
 #include "kortab/system.h"
 #include "maintenance/check.h"
-#include "maintenance/search.h"
 
 namespace kortab_cli {
 
 namespace {
 
-using kortab::SearchStep;
+using kortab::LibrarySearchStep;
 
 struct Place {
   Json json;
@@ -70,9 +69,9 @@ Place ExamineFile(const std::string& path) {
 
 // An event's text in UTF-8; a text that the library could not hold is shown
 // cut, with "…" and its whole length.
-std::string Shown(const kortab::SearchEvent& event, bool* cut) {
+std::string Shown(const kortab::LibrarySearchEvent& event, bool* cut) {
   std::string text = system::LibraryPathToUtf8(event.text);
-  *cut = event.length > std::char_traits<char>::length(event.text);
+  *cut = event.length > event.text.size();
   if (*cut) text += "\u2026 (" + std::to_string(event.length) + " characters)";
   return text;
 }
@@ -118,38 +117,37 @@ std::vector<std::string> Warnings(const std::string& file) {
 }
 
 int Where(const GlobalOptions& options) {
-  const kortab::SearchTrace trace = kortab::TraceDictionarySearch();
+  const std::vector<kortab::LibrarySearchEvent> search = kortab::TraceDictionarySearch();
 
   Json base = nullptr;
   std::vector<Place> places;
   std::vector<std::string> warnings;
   std::vector<std::string> notes;
-  for (uint16_t i = 0; i < trace.count; ++i) {
-    const kortab::SearchEvent& event = trace.events[i];
+  for (const kortab::LibrarySearchEvent& event : search) {
     bool cut = false;
     const std::string text = Shown(event, &cut);
     switch (event.step) {
-      case SearchStep::kCommonFolder:
+      case LibrarySearchStep::kCommonFolder:
         base = {{"path", text}, {"from", "folder service"}};
         notes.push_back("common application-data folder: " + text);
         break;
-      case SearchStep::kFallbackFolder:
+      case LibrarySearchStep::kFallbackFolder:
         base = {{"path", text}, {"from", "fallback"}};
         notes.push_back("common application-data folder: " + text +
                         " (the system names none; the fallback for its version)");
         break;
-      case SearchStep::kCoffreFolder:
+      case LibrarySearchStep::kCoffreFolder:
         places.push_back(Place{{{"kind", "folder"}, {"role", "coffre"}, {"path", text}, {"found", event.found}},
                                "coffre folder " + text + (event.found ? ": found" : ": no folder")});
         break;
-      case SearchStep::kWindowsFolder:
+      case LibrarySearchStep::kWindowsFolder:
         places.push_back(WindowsFolder(text, event.found, cut));
         break;
-      case SearchStep::kFileName:
+      case LibrarySearchStep::kFileName:
         places.push_back(ExamineFile(text));
         warnings = Warnings(text);
         break;
-      case SearchStep::kTooLong:
+      case LibrarySearchStep::kTooLong:
         places.push_back(Place{{{"kind", "name"}, {"found", false}, {"reason", "a name is too long"}},
                                "a folder or file name is longer than 255 characters: no file is opened"});
         break;

@@ -1,0 +1,4 @@
+// A header of maintenance's in its own types only.
+#pragma once
+
+#include "kortab.h"
