@@ -8,8 +8,9 @@
 // conversion in place of the query (which touches no dictionary) says what
 // loading and freeing the DLL costs, and the difference is the cold first
 // query. Both are measured twice: with Shell32.dll not loaded in the process,
-// so that each search of the file loads it and frees it again, and with the
-// program holding it, as a client with a user interface does. The file is the
+// so that each load of the dictionary loads it for its searches and frees it
+// again, and with the program holding it, as a client with a user interface
+// does. The file is the
 // built-in text written out unchanged, in a temporary folder that WINDIR
 // names: the library's last resort, used while the coffre folder of the
 // common application-data folder does not exist.
@@ -44,6 +45,23 @@ double Now() {
   LARGE_INTEGER value;
   QueryPerformanceCounter(&value);
   return static_cast<double>(value.QuadPart) / frequency;
+}
+
+// The machine as the figures found it: its processors and, where the host's
+// /proc shows through Wine's drive Z:, how busy others kept them.
+void PrintMachine(const char* when) {
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  char load[64] = "unknown";
+  if (std::FILE* file = std::fopen("Z:\\proc\\loadavg", "r")) {
+    double one = 0, five = 0, fifteen = 0;
+    if (std::fscanf(file, "%lf %lf %lf", &one, &five, &fifteen) == 3) {
+      std::snprintf(load, sizeof load, "%.2f %.2f %.2f", one, five, fifteen);
+    }
+    std::fclose(file);
+  }
+  std::printf("%s: %lu processors, load average %s\n", when, static_cast<unsigned long>(system.dwNumberOfProcessors),
+              load);
 }
 
 double Median(std::vector<double> values) {
@@ -143,6 +161,7 @@ int main(int argc, char** argv) {
   // Every round takes each measure in turn, so that all of them see the same
   // machine: the floor, the two cycles alone, and the two cycles again with
   // Shell32.dll held by the program for the while.
+  PrintMachine("at the start");
   std::vector<double> floor;
   Samples alone, held;
   std::vector<unsigned char> bytes(kortab::kBuiltInDictionaryLength + 1);
@@ -165,6 +184,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  PrintMachine("at the end");
   const double base = Median(floor) * 1e6;
   std::printf("medians of %d rounds, in microseconds\n", rounds);
   std::printf("%-62s %9.1f\n", "floor: fopen, fread, fclose and BCrypt's SHA-1", base);
