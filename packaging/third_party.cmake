@@ -167,3 +167,11 @@ foreach(name IN LISTS KORTAB_THIRD_PARTY)
 endforeach()
 set(KORTAB_SBOM_COMPONENTS "${PROJECT_BINARY_DIR}/sbom-components.json")
 file(CONFIGURE OUTPUT "${KORTAB_SBOM_COMPONENTS}" CONTENT "${components}\n" @ONLY)
+
+# The linker's map of each shipped binary, from which kortab_notices reads
+# the archives and start-up files that the link took in.
+set(KORTAB_LINK_MAP_DIR "${PROJECT_BINARY_DIR}/link-maps")
+file(MAKE_DIRECTORY "${KORTAB_LINK_MAP_DIR}")
+foreach(target kortab kortab_cli)
+  target_link_options(${target} PRIVATE "LINKER:-Map=${KORTAB_LINK_MAP_DIR}/${target}.map")
+endforeach()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The artefacts are the same bytes however they are built: the Debian
 # packages (with their -dbgsym), the tar.gz archive of the system build and
-# both Windows ZIPs are made a second time from a copy of the sources in
+# both Windows ZIPs with their -dbg ZIPs are made a second time from a copy of the sources in
 # another folder, under another umask, locale, time zone and home, and every
 # one must equal the first, byte for byte. The first packages are the debian
 # build's own (kortab_deb_test makes them); the first ZIPs are built here from
@@ -124,8 +124,8 @@ for first in "$deb_dir"/*.deb "$work/first/zip"/*.zip "$work/first/tgz"/*.tar.gz
     *.tar.gz) compare "$first" "$work/second/tgz/$(basename "$first")" ;;
   esac
 done
-# Five packages, two ZIPs and the tar.gz archive.
-[ "$count" -eq 8 ] || fail "$count artefacts compared, expected 8"
+# Five packages, two ZIPs with their two -dbg ZIPs, and the tar.gz archive.
+[ "$count" -eq 10 ] || fail "$count artefacts compared, expected 10"
 
 if [ "$failures" -ne 0 ]; then
   echo "reproducible_test: $failures failures"
