@@ -2,7 +2,8 @@
 # one is made again from the same installed tree with its members in the
 # order of their names (CPack takes them in the order the file system lists
 # them), owned by root, dated SOURCE_DATE_EPOCH (which cpack_options.cmake
-# sets) and with the modes that cpack_staging.cmake gave them.
+# sets) and with the modes that cpack_staging.cmake gave them. Each archive
+# gets its SBOM beside it (packaging/sbom.cmake).
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 
 # archive_tree(TREE ARCHIVE): ARCHIVE (.zip or .tar.gz) made from the folder
@@ -45,8 +46,18 @@ function(archive_tree tree archive)
   endif()
 endfunction()
 
+include("${CPACK_KORTAB_SOURCE_DIR}/packaging/sbom.cmake")
+# sbom(ARCHIVE NAME): NAME.spdx.json beside the archives, its SBOM.
+function(sbom archive name)
+  string(REGEX REPLACE "(\\.zip|\\.tar\\.gz)$" "" base "${name}")
+  kortab_sbom("${archive}" "${CPACK_PACKAGE_DIRECTORY}/${base}.spdx.json" "${CPACK_PACKAGE_VERSION}"
+              "${epoch}" "${CPACK_KORTAB_SBOM_COMPONENTS}" all)
+endfunction()
+
 foreach(archive IN LISTS CPACK_PACKAGE_FILES)
   archive_tree("${CPACK_TEMPORARY_DIRECTORY}" "${archive}")
+  get_filename_component(name "${archive}" NAME)
+  sbom("${archive}" "${name}")
   # The debug files of a Windows build (cpack_windows_binaries.cmake), in
   # NAME-dbg.zip beside the NAME.zip that cpack writes to its package
   # folder, under the same top folder so that they unpack beside the
@@ -57,5 +68,6 @@ foreach(archive IN LISTS CPACK_PACKAGE_FILES)
     get_filename_component(name "${archive}" NAME)
     string(REGEX REPLACE "\\.zip$" "-dbg.zip" name "${name}")
     archive_tree("${debug_tree}/${top}" "${CPACK_PACKAGE_DIRECTORY}/${name}")
+    sbom("${CPACK_PACKAGE_DIRECTORY}/${name}" "${name}")
   endif()
 endforeach()

@@ -224,6 +224,7 @@ set(CPACK_KORTAB_SIGN_COMMAND "${KORTAB_SIGN_COMMAND}")
 set(CPACK_KORTAB_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 set(CPACK_KORTAB_OBJCOPY "${CMAKE_OBJCOPY}")
 set(CPACK_KORTAB_STRIP "${CMAKE_STRIP}")
+set(CPACK_KORTAB_SBOM_COMPONENTS "${KORTAB_SBOM_COMPONENTS}")
 # Every member of an archive carries the artefacts' time (CPack reads it from
 # SOURCE_DATE_EPOCH, which cpack_options.cmake sets when it is not set).
 set(CPACK_KORTAB_SOURCE_DATE_EPOCH "${KORTAB_SOURCE_DATE_EPOCH}")

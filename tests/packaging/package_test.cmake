@@ -160,3 +160,15 @@ foreach(title IN LISTS notice_titles)
     "\n=+\n[^\n]*${title}[^\n]*: /usr/share/doc/[^\n]*/copyright\n=+\n\n")
 endforeach()
 expect_text("${tree}/${changelog}" "^# Changelog\n")
+
+# Each archive's SBOM, beside it (the -dbg ZIP's too).
+set(archives "${WORK_DIR}/${top}.zip" "${WORK_DIR}/${top}-dbg.zip")
+if(NOT WINDOWS)
+  set(archives "${WORK_DIR}/${top}.tar.gz")
+endif()
+foreach(archive IN LISTS archives)
+  string(REGEX REPLACE "(\\.zip|\\.tar\\.gz)$" ".spdx.json" sbom "${archive}")
+  run("checking the SBOM of ${archive}" /usr/bin/python3 "${CMAKE_CURRENT_LIST_DIR}/sbom_check.py"
+      "${sbom}" "${archive}" "${notices}" --forbid "${BUILD_DIR}" --forbid "${SOURCE_DIR}")
+  message(STATUS "${run_output}")
+endforeach()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The artefacts are the same bytes however they are built: the Debian
 # packages (with their -dbgsym), the tar.gz archive of the system build and
-# both Windows ZIPs with their -dbg ZIPs are made a second time from a copy of the sources in
+# both Windows ZIPs with their -dbg ZIPs, and the SBOM beside each, are made a second time from a copy of the sources in
 # another folder, under another umask, locale, time zone and home, and every
 # one must equal the first, byte for byte. The first packages are the debian
 # build's own (kortab_deb_test makes them); the first ZIPs are built here from
@@ -115,17 +115,24 @@ compare() {
 }
 
 count=0
-for first in "$deb_dir"/*.deb "$work/first/zip"/*.zip "$work/first/tgz"/*.tar.gz; do
+sboms=0
+for first in "$deb_dir"/*.deb "$work/first/zip"/*.zip "$work/first/tgz"/*.tar.gz \
+             "$deb_dir"/*.spdx.json "$work/first/zip"/*.spdx.json "$work/first/tgz"/*.spdx.json; do
   [ -f "$first" ] || continue
-  count=$((count + 1))
   case "$first" in
-    *.deb) compare "$first" "$copy/build/packages/$(basename "$first")" ;;
-    *.zip) compare "$first" "$work/second/zip/$(basename "$first")" ;;
-    *.tar.gz) compare "$first" "$work/second/tgz/$(basename "$first")" ;;
+    *.spdx.json) sboms=$((sboms + 1)) ;;
+    *) count=$((count + 1)) ;;
+  esac
+  case "$first" in
+    "$deb_dir"/*) compare "$first" "$copy/build/packages/$(basename "$first")" ;;
+    "$work/first/zip"/*) compare "$first" "$work/second/zip/$(basename "$first")" ;;
+    "$work/first/tgz"/*) compare "$first" "$work/second/tgz/$(basename "$first")" ;;
   esac
 done
-# Five packages, two ZIPs with their two -dbg ZIPs, and the tar.gz archive.
+# Five packages, two ZIPs with their two -dbg ZIPs, and the tar.gz archive,
+# each with its SBOM.
 [ "$count" -eq 10 ] || fail "$count artefacts compared, expected 10"
+[ "$sboms" -eq 10 ] || fail "$sboms SBOMs compared, expected 10"
 
 if [ "$failures" -ne 0 ]; then
   echo "reproducible_test: $failures failures"
