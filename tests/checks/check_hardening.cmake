@@ -1,7 +1,7 @@
 # Fails unless a shipped binary carries the hardening of cmake/hardening.cmake.
 #   cmake -DBINARY=FILE -DOBJDUMP=objdump [-DSYMBOLS=FILE] [-DDEBUG_FILE=FILE]
 #         [-DIMAGE_VERSION=MAJOR.MINOR] [-DSTACK_CLASH=ON] [-DFORTIFY=ON]
-#         -P check_hardening.cmake
+#         [-DREADELF=readelf] -P check_hardening.cmake
 # BINARY is an ELF shared object or program, or a PE DLL or program, read
 # with OBJDUMP (the target's: x86_64-w64-mingw32-objdump for 64-bit PE).
 #   ELF: a GNU_RELRO segment, BIND_NOW, and __stack_chk_fail (with FORTIFY,
@@ -10,7 +10,8 @@
 #        version IMAGE_VERSION, and __stack_chk_fail (with FORTIFY, and a
 #        checked __*_chk function) in the symbol table of SYMBOLS (its debug file: the runtime
 #        is linked in, and the shipped file is stripped).
-#   DEBUG_FILE, when given: every compilation unit of the project's own
+#   DEBUG_FILE, when given (read with READELF when given, for an ELF one):
+#        every compilation unit of the project's own
 #        sources (named ./src/..., ./tools/... or build/...) was compiled with
 #        -fstack-protector-strong and, with STACK_CLASH, -fstack-clash-protection.
 cmake_minimum_required(VERSION 3.25)
@@ -103,7 +104,16 @@ endif()
 
 if(DEBUG_FILE)
   # The compilation units' top entries only: their producer records the options.
-  dump(units --dwarf=info --dwarf-depth=1 "${DEBUG_FILE}")
+  if(READELF AND format MATCHES "^elf")
+    # readelf reads compressed debug sections, which Debian's debug files have.
+    execute_process(COMMAND "${READELF}" --debug-dump=info --dwarf-depth=1 "${DEBUG_FILE}"
+                    RESULT_VARIABLE code OUTPUT_VARIABLE units ERROR_VARIABLE err)
+    if(NOT code EQUAL 0)
+      message(FATAL_ERROR "check_hardening: ${READELF} cannot read ${DEBUG_FILE}:\n${err}")
+    endif()
+  else()
+    dump(units --dwarf=info --dwarf-depth=1 "${DEBUG_FILE}")
+  endif()
   string(REGEX MATCHALL "DW_AT_producer[^\n]*\n[^\n]*DW_AT_language[^\n]*\n[^\n]*DW_AT_name[^\n]*"
          entries "${units}")
   set(own 0)

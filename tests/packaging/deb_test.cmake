@@ -136,7 +136,7 @@ foreach(pair "usr/bin/kortab;-DFORTIFY=ON" "usr/${LIBDIR}/libkortab.so.${VERSION
   string(REGEX MATCH "Build ID: ([0-9a-f][0-9a-f])([0-9a-f]+)" found "${run_output}")
   run("checking the hardening of ${binary}" "${CMAKE_COMMAND}" "-DBINARY=${root}/${binary}"
       "-DOBJDUMP=${OBJDUMP}" "-DDEBUG_FILE=${root}/usr/lib/debug/.build-id/${CMAKE_MATCH_1}/${CMAKE_MATCH_2}.debug"
-      -DSTACK_CLASH=ON ${pair} -P "${CMAKE_CURRENT_LIST_DIR}/../checks/check_hardening.cmake")
+      "-DREADELF=${READELF}" -DSTACK_CLASH=ON ${pair} -P "${CMAKE_CURRENT_LIST_DIR}/../checks/check_hardening.cmake")
   message(STATUS "${run_output}")
 endforeach()
 expect_text("${root}/usr/share/doc/kortab/copyright"
