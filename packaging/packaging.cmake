@@ -200,6 +200,18 @@ else()
   endif()
 endif()
 
+# The source tarball, kortab-VERSION.tar.gz of what is committed, and its
+# SBOM, in KORTAB_SOURCE_PACKAGE_DIR:
+#   cmake --build BUILD --target source_tarball
+set(KORTAB_SOURCE_PACKAGE_DIR "${PROJECT_BINARY_DIR}/source-package" CACHE PATH
+  "Where the source_tarball target writes the source tarball")
+add_custom_target(source_tarball
+  COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DVERSION=${PROJECT_VERSION}
+          -DOUTPUT_DIR=${KORTAB_SOURCE_PACKAGE_DIR}
+          -P "${PROJECT_SOURCE_DIR}/packaging/source_tarball.cmake"
+  COMMENT "Making the source tarball in ${KORTAB_SOURCE_PACKAGE_DIR}"
+  VERBATIM)
+
 # The archives: kortab-VERSION-win64.zip and kortab-VERSION-win32.zip from the
 # 64-bit and 32-bit cross builds, kortab-VERSION-Linux.tar.gz from a Linux build.
 set(CPACK_PACKAGE_NAME kortab)

@@ -63,9 +63,9 @@ file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}" "${OUTPUT_DIR}")
 
 # The changelog must describe the version that the packages carry.
-file(STRINGS "${SOURCE_DIR}/packaging/debian/changelog" top LIMIT_COUNT 1)
+file(STRINGS "${SOURCE_DIR}/debian/changelog" top LIMIT_COUNT 1)
 if(NOT top MATCHES "^kortab \\(${full_version}\\) ")
-  message(FATAL_ERROR "packaging/debian/changelog begins '${top}'; the packages are ${full_version}")
+  message(FATAL_ERROR "debian/changelog begins '${top}'; the packages are ${full_version}")
 endif()
 
 # The machine-readable copyright, whose licence text is the project's LICENSE
@@ -141,10 +141,10 @@ string(APPEND copyright "\nLicense: Expat\n${license_text}\n")
 foreach(short IN LISTS licence_paragraphs)
   string(APPEND copyright "\n${text_of_${short}}\n")
 endforeach()
-execute_process(COMMAND gzip -9 -n -c "${SOURCE_DIR}/packaging/debian/changelog"
+execute_process(COMMAND gzip -9 -n -c "${SOURCE_DIR}/debian/changelog"
                 OUTPUT_FILE "${WORK_DIR}/changelog.Debian.gz" RESULT_VARIABLE code)
 if(NOT code EQUAL 0)
-  message(FATAL_ERROR "gzip cannot compress packaging/debian/changelog")
+  message(FATAL_ERROR "gzip cannot compress debian/changelog")
 endif()
 # The upstream changelog, which every package carries as changelog.gz.
 execute_process(COMMAND gzip -9 -n -c "${SOURCE_DIR}/CHANGELOG.md"
@@ -209,7 +209,7 @@ function(stage kind)
   file(WRITE "${doc}/copyright" "${copyright}")
   file(COPY_FILE "${WORK_DIR}/changelog.Debian.gz" "${doc}/changelog.Debian.gz")
   file(COPY_FILE "${WORK_DIR}/changelog.gz" "${doc}/changelog.gz")
-  set(overrides "${SOURCE_DIR}/packaging/debian/${name}.lintian-overrides")
+  set(overrides "${SOURCE_DIR}/debian/${name}.lintian-overrides")
   if(EXISTS "${overrides}")
     file(MAKE_DIRECTORY "${root}/usr/share/lintian/overrides")
     file(COPY_FILE "${overrides}" "${root}/usr/share/lintian/overrides/${name}")

@@ -5,7 +5,7 @@
 # which the tests run too.
 
 # The Debian revision of this version's packages; the top entry of
-# packaging/debian/changelog must name VERSION-REVISION.
+# debian/changelog must name VERSION-REVISION.
 set(KORTAB_DEBIAN_REVISION 1)
 set(KORTAB_PACKAGE_DIR "${PROJECT_BINARY_DIR}/packages" CACHE PATH
   "Where the debian_packages target writes the .deb files")
