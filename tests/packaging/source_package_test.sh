@@ -43,7 +43,8 @@ echo "ok: dpkg-buildpackage built the source and binary packages"
 # listing DEB: its members, type and name, a debug file's build ID left out.
 listing() {
   dpkg-deb -c "$1" | awk '{print substr($1, 1, 1), $6}' |
-    sed -E 's#/\.build-id/[0-9a-f]{2}/([0-9a-f]+\.debug)?#/.build-id/ID/\1#' | sort -u
+    sed -E 's#/\.build-id/[0-9a-f]{2}/[0-9a-f]+\.debug$#/.build-id/ID/ID.debug#; s#/\.build-id/[0-9a-f]{2}/$#/.build-id/ID/#' |
+    sort -u
 }
 names() { (cd "$1" && ls -- *.deb | sed 's/_.*//' | sort); }
 [ "$(names "$build")" = "$(names "$deb_dir")" ] ||
