@@ -101,9 +101,17 @@ if(WIN32)
   kortab_third_party(mingw-w64 "MinGW-w64 runtime (C run-time start-up and import libraries, winpthreads)"
     "ZPL-2.1 AND MIT AND BSD-3-Clause AND LicenseRef-public-domain"
     mingw-w64-${debian_target}-dev "${mingw_version}" "https://www.mingw-w64.org/" "${all_binaries}")
+  # Debian's MinGW GCC calls itself "12-posix", and its macros say 12.0.0:
+  # the release it was built from is the upstream part of its package's version.
+  set(gcc_package g++-mingw-w64-${debian_target}-posix)
+  kortab_debian_version(gcc_version "${gcc_package}")
+  if(gcc_version MATCHES "^([0-9]+:)?([0-9]+\\.[0-9]+\\.[0-9]+)")
+    set(gcc_version "${CMAKE_MATCH_2}")
+  else()
+    set(gcc_version "${CMAKE_CXX_COMPILER_VERSION}")
+  endif()
   kortab_third_party(gcc-mingw-w64 "GCC runtime libraries (libgcc, libstdc++, libssp)"
-    "GPL-3.0-or-later WITH GCC-exception-3.1" g++-mingw-w64-${debian_target}-posix
-    "${CMAKE_CXX_COMPILER_VERSION}" "https://gcc.gnu.org/" "${all_binaries}"
+    "GPL-3.0-or-later WITH GCC-exception-3.1" "${gcc_package}" "${gcc_version}" "https://gcc.gnu.org/" "${all_binaries}"
     COMMON_LICENSES GPL-3)
 endif()
 
