@@ -67,6 +67,12 @@ function(kortab_windows_package system_name machine def)
 endfunction()
 
 if(WIN32)
+  # The shipped binaries' objects always carry debug information: the ZIPs'
+  # binaries are stripped, their debug information in the -dbg ZIPs
+  # (cpack_windows_binaries.cmake).
+  foreach(target kortab kortab_api kortab_core kortab_platform kortab_client kortab_cli)
+    target_compile_options(${target} PRIVATE -g)
+  endforeach()
   # The time in the binaries' headers.
   set_property(TARGET kortab kortab_cli APPEND PROPERTY LINK_DEPENDS "${KORTAB_SOURCE_DATE_EPOCH_FILE}")
   # The image version in their PE headers is the project's major.minor.

@@ -63,6 +63,8 @@ windows_zip() {
     -DKORTAB_BUILD_TESTS=OFF -DKORTAB_PACKAGE_TESTS=OFF
   step "$build.build.log" cmake --build "$build" -j "$jobs"
   step "$build.cpack.log" cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$out"
+  # Only the ZIPs are compared: the build tree and what cpack staged are large.
+  rm -rf "$build" "$out/_CPack_Packages"
 }
 
 # One build at a time, each on every core: three side by side would take

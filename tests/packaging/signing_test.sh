@@ -46,3 +46,5 @@ cp "$build_dir/kortab_dll_blackbox_test.exe" "$top/bin/kortab.dll" "$work/blackb
   { tail -n 40 "$work/blackbox.log"; fail "the black-box test fails on the signed DLL"; }
 grep -q "\[  PASSED  \]" "$work/blackbox.log" || { tail -n 40 "$work/blackbox.log"; fail "no black-box result"; }
 echo "ok: the signed DLL passes the black-box test"
+# What cpack staged, unstripped, is large.
+rm -rf "$work/first/_CPack_Packages" "$work/second" "$work/tree"

@@ -62,3 +62,5 @@ lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$change
   >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian --pedantic"; }
 grep -v "^running with root" "$work/lintian.log"
 echo "ok: lintian --pedantic passes $(basename "$changes") and $(basename "$dsc")"
+# The unpacked tree holds a whole build.
+rm -rf "${build:?}/kortab-$version"
