@@ -41,6 +41,15 @@ run install refused.kor
 expect_rc 1 "install refused"
 expect_err "refused.kor is not installed: check refuses it (status 18)" "install refused"
 [ -e /var/lib/velmora ] && fail "install refused: a folder was created"
+# Nor is one that the library would load but serve wrongly: the file saved as
+# UTF-8 with a byte-order mark, whose errors refuse it without --strict.
+{ printf '\357\273\277'; iconv -f WINDOWS-1252 -t UTF-8 good.kor; } >notepad.kor
+"${client[@]}" seal --force notepad.kor >/dev/null 2>&1
+run install notepad.kor
+expect_rc 1 "install with errors"
+expect_out "notepad.kor:1: error: a UTF-8 byte-order mark" "install with errors"
+expect_err "notepad.kor is not installed: 335 errors (bom, unlisted-table, not-windows-1252)" "install with errors"
+[ -e /var/lib/velmora ] && fail "install with errors: a folder was created"
 
 # --dry-run says what it would do, and does nothing.
 run install --dry-run good.kor

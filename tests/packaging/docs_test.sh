@@ -123,7 +123,7 @@ offers NOM_TABLE && offers NOM_CHAMP || fail "kortab --raw rows NOM_<tab> offers
 # A command that takes a file completes file names, and so does --file; the
 # tables then come from that file.
 rm -rf "$work" && mkdir -p "$work"
-printf 'NOM_TABLE\tNOM_TABLE\t\t\t6\tTables\nNOM_TABLE\tG77\t\t\t5\tEssai\nG77\t01\t\t\t2\tUn\n' \
+printf 'NOM_TABLE\tNOM_TABLE\t\t\t6\tTables\nNOM_TABLE\tG77\t\t\t5\tEssai\nNOM_TABLE\tG999\t\t\t7\tFichier\nG77\t01\t\t\t2\tUn\n' \
   >"$work/DICO-FR.KOR"
 "$kortab" seal "$work/DICO-FR.KOR" >/dev/null || fail "kortab seal cannot seal the test's dictionary"
 complete_line "$kortab" check "$work/DICO"
@@ -132,8 +132,8 @@ complete_line "$kortab" build -o "$work/out" "$work/DICO"
 offers "$work/DICO-FR.KOR" || fail "kortab build -o OUT SOURCE<tab> offers '${COMPREPLY[*]}'"
 complete_line "$kortab" --file "$work/DICO"
 offers "$work/DICO-FR.KOR" || fail "kortab --file FILE<tab> offers '${COMPREPLY[*]}'"
-complete_line "$kortab" --file "$work/DICO-FR.KOR" info G
-[ "${COMPREPLY[*]}" = G77 ] || fail "kortab --file FILE info G<tab> offers '${COMPREPLY[*]}', expected G77"
+complete_line "$kortab" --file "$work/DICO-FR.KOR" info G7
+[ "${COMPREPLY[*]}" = G77 ] || fail "kortab --file FILE info G7<tab> offers '${COMPREPLY[*]}', expected G77"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failures" >&2

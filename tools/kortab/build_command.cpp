@@ -86,6 +86,7 @@ int Build(const BuildOptions& options) {
     return kExitFailure;
   }
   const bool to_stdout = options.output == kStandardOutput;
+  if (to_stdout) FindingsToStandardError();
   if (!to_stdout && system::SameFile(options.source, options.output)) {
     Diagnose(options.output + " is " + options.source + " itself; build writes the dictionary file elsewhere");
     return kExitUsage;
@@ -101,7 +102,8 @@ int Build(const BuildOptions& options) {
   // The file written must pass the library's own check, and under --strict
   // raise no warning, before it replaces anything. The findings are placed at
   // the source lines of the rows at fault.
-  std::size_t warnings = 0;
+  FindingCounts counts;
+  std::vector<Finding> findings;
   auto examine = [&](const std::string& temporary) {
     kortab::DictionaryCheck check;
     kortab::CheckDictionaryFile(temporary.c_str(), &check);
@@ -109,7 +111,6 @@ int Build(const BuildOptions& options) {
       ReportCannotExamine(temporary, check);
       return false;
     }
-    std::vector<Finding> findings;
     if (check.fault != kortab::CheckFault::kNone) {
       Finding refusal = RefusalFinding(check);
       // Its text counts the built file's lines, which the source's do not match.
@@ -124,7 +125,7 @@ int Build(const BuildOptions& options) {
       Diagnose(reason);
       return false;
     }
-    warnings = AddWarnings(built, &findings);
+    counts = AddJudgement(built, &findings);
     for (Finding& finding : findings) {
       finding.line = SourceLine(rows, finding.line);
       finding.message = WithSourceLines(rows, finding.message);
@@ -135,9 +136,18 @@ int Build(const BuildOptions& options) {
                std::to_string(check.status) + ")");
       return false;
     }
-    if (options.strict && warnings > 0) {
-      Diagnose(Shown(options.output) + " left as it was: --strict and " + std::to_string(warnings) +
-               (warnings == 1 ? " warning" : " warnings"));
+    if (counts.errors > 0) {
+      const std::string errors = DescribeCounts(FindingCounts{counts.errors, 0}) + " (" +
+                                 RulesOf(findings, kortab::FindingKind::kError) + "): " + kErrorConsequence;
+      if (!options.force) {
+        Diagnose(Shown(options.output) + " left as it was: " + errors + "; --force writes it all the same");
+        return false;
+      }
+      Diagnose("--force: writing " + Shown(options.output) + " although " + errors);
+    }
+    if (options.strict && counts.warnings > 0) {
+      Diagnose(Shown(options.output) + " left as it was: --strict and " + std::to_string(counts.warnings) +
+               (counts.warnings == 1 ? " warning" : " warnings"));
       return false;
     }
     return true;
@@ -160,7 +170,7 @@ int Build(const BuildOptions& options) {
   const std::string summary =
       "built from " + options.source + ": " + std::to_string(rows.size()) + " rows and the Checksum row, " +
       kortab::limits::kChecksumLabelPrefix + kortab::HexDigest(digest) +
-      (warnings == 0 ? "" : "; " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings"));
+      (counts.errors + counts.warnings == 0 ? "" : "; " + DescribeCounts(counts));
   if (to_stdout) {
     PrintBytes(built);
     // The file first: a reader that stops early ends the program before the summary.

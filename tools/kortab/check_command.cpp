@@ -1,10 +1,11 @@
 // kortab check [--strict] FILE...: whether the library would accept each FILE
 // as its dictionary, and what it would serve wrongly. One line a finding,
-//   FILE:LINE: error: TEXT [rule]     what the library refuses
-//   FILE:LINE: warning: TEXT [rule]   what it accepts but serves wrongly or surprisingly
+//   FILE:LINE: error: TEXT [rule]     what the library refuses, or what clients
+//                                     would get wrong, miss or never reach
+//   FILE:LINE: warning: TEXT [rule]   anything else it serves surprisingly
 // then a line that sums up, file after file. 0 accepted (with or without
-// warnings, unless --strict), 1 refused, 2 usage error, 3 FILE cannot be
-// read; for several files the worst of theirs.
+// warnings, unless --strict), 1 refused or any error, 2 usage error, 3 FILE
+// cannot be read; for several files the worst of theirs.
 #include <string>
 #include <vector>
 
@@ -43,16 +44,19 @@ int Check(const GlobalOptions& options, bool strict, const std::string& path, Js
 
   std::vector<Finding> findings;
   if (check.fault != CheckFault::kNone) findings.push_back(RefusalFinding(check));
-  // The warnings need the file whole; one that cannot be read so has none.
+  // The judgement needs the file whole; one that cannot be read so has none.
   std::string bytes, why;
-  const std::size_t warnings = ReadFileBytes(path, &bytes, &why) ? AddWarnings(bytes, &findings) : 0;
+  const FindingCounts judged = ReadFileBytes(path, &bytes, &why) ? AddJudgement(bytes, &findings) : FindingCounts{};
 
   const bool refused = check.fault != CheckFault::kNone;
-  const bool accepted = !refused && !(strict && warnings > 0);
+  const std::size_t warnings = judged.warnings;
+  const bool accepted = !refused && judged.errors == 0 && !(strict && warnings > 0);
   std::string summary;
   if (refused) {
     summary = "refused (status " + std::to_string(check.status) + ")" +
-              (warnings > 0 ? ", with " + Plural(warnings, "warning") : "");
+              (judged.errors + warnings > 0 ? ", with " + DescribeCounts(judged) : "");
+  } else if (judged.errors > 0) {
+    summary = "refused: " + DescribeCounts(judged) + "; the library would load it, but " + kErrorConsequence;
   } else if (!accepted) {
     summary = "refused under --strict: " + Plural(warnings, "warning");
   } else {
@@ -65,17 +69,13 @@ int Check(const GlobalOptions& options, bool strict, const std::string& path, Js
   const std::vector<std::string> leftovers = LeftoverNotes(path);
   if (options.json) {
     Json list = Json::array();
-    for (const Finding& finding : findings) {
-      list.push_back({{"line", finding.line},
-                      {"severity", finding.error ? "error" : "warning"},
-                      {"rule", finding.rule},
-                      {"message", finding.message}});
-    }
+    for (const Finding& finding : findings) list.push_back(FindingJson(finding));
     *document = Json{{"file", path},
                      {"accepted", accepted},
+                     {"loads", !refused},
                      {"status", check.status},
                      {"strict", strict},
-                     {"errors", refused ? 1 : 0},
+                     {"errors", (refused ? 1 : 0) + judged.errors},
                      {"warnings", warnings},
                      {"findings", list},
                      {"leftovers", leftovers},

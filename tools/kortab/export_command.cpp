@@ -24,13 +24,13 @@ struct ExportOptions {
   bool force = false;
 };
 
-// Says on standard error what check warns about in the file, as check says
+// Says what check finds in the file, as check says
 // it (what the source cannot hold, a field after the label or an unfinished
 // last line, is among it), then what export itself writes differently.
 void NoteWhatChanges(const std::string& path, const std::string& bytes,
                      const std::vector<kortab::DictionaryRow>& rows) {
   std::vector<Finding> findings;
-  AddWarnings(bytes, &findings);
+  AddJudgement(bytes, &findings);
   bool undefined = false;
   for (const Finding& finding : findings) {
     Annotate(FormatFinding(path, finding));
@@ -56,6 +56,7 @@ int Export(const GlobalOptions&, const ExportOptions& options) {
     return kExitFailure;
   }
   const bool to_stdout = options.output.empty() || options.output == kStandardOutput;
+  if (to_stdout) FindingsToStandardError();
   if (!to_stdout && system::SameFile(options.file, options.output)) {
     Diagnose(options.output + " is " + options.file + " itself; export writes the source elsewhere");
     return kExitUsage;

@@ -43,8 +43,10 @@ std::string Plural(std::size_t count, const char* noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-// What check says of FILE, as check says it; whether it is accepted.
-bool CheckCandidate(const std::string& path, bool strict, kortab::DictionaryCheck* check, int* exit_status) {
+// What check says of FILE, as check says it; whether it is accepted. An
+// error refuses unless --force, which says what it overrides.
+bool CheckCandidate(const std::string& path, const InstallOptions& options, kortab::DictionaryCheck* check,
+                    int* exit_status) {
   kortab::CheckDictionaryFile(path.c_str(), check);
   if (!kortab::IsFaultOfFile(check->fault)) {
     *exit_status = ReportCannotExamine(path, *check);
@@ -59,18 +61,28 @@ bool CheckCandidate(const std::string& path, bool strict, kortab::DictionaryChec
     *exit_status = kExitFailure;
     return false;
   }
-  const std::size_t warnings = AddWarnings(bytes, &findings);
+  const FindingCounts counts = AddJudgement(bytes, &findings);
   for (const Finding& finding : findings) Print("%s\n", FormatFinding(path, finding).c_str());
   *exit_status = kExitNotFound;
   if (refused) {
     Diagnose(path + " is not installed: check refuses it (status " + std::to_string(check->status) + ")");
     return false;
   }
-  if (strict && warnings > 0) {
-    Diagnose(path + " is not installed: --strict and " + Plural(warnings, "warning"));
+  if (counts.errors > 0) {
+    const std::string errors =
+        Plural(counts.errors, "error") + " (" + RulesOf(findings, kortab::FindingKind::kError) + "): " + kErrorConsequence;
+    if (!options.force) {
+      Diagnose(path + " is not installed: " + errors + "; --force installs it all the same");
+      return false;
+    }
+    Diagnose("--force: installing " + path + " although " + errors);
+  }
+  if (options.strict && counts.warnings > 0) {
+    Diagnose(path + " is not installed: --strict and " + Plural(counts.warnings, "warning"));
     return false;
   }
-  Print("%s: accepted%s\n", path.c_str(), warnings > 0 ? (" with " + Plural(warnings, "warning")).c_str() : "");
+  const std::string judged = DescribeCounts(counts);
+  Print("%s: accepted%s\n", path.c_str(), judged.empty() ? "" : (" with " + judged).c_str());
   return true;
 }
 
@@ -145,7 +157,7 @@ int Install(const GlobalOptions&, const InstallOptions& options) {
   if (int refused = RefuseSpecialFile(options.file)) return refused;
   kortab::DictionaryCheck check;
   int exit_status = kExitOk;
-  if (!CheckCandidate(options.file, options.strict, &check, &exit_status)) return exit_status;
+  if (!CheckCandidate(options.file, options, &check, &exit_status)) return exit_status;
 
   std::string folder, destination;
   if (!Destination(&folder, &destination)) return kExitFailure;

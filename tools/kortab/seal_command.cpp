@@ -4,8 +4,8 @@
 // empty file, one without rows, a source, one cut short inside its last line,
 // or one that the library would still refuse are left alone, since the
 // library's fallback to its built-in dictionary is what protects clients
-// from them. Warnings are printed; --strict refuses on any. --force seals
-// all the same and says what it overrode. The file is replaced safely
+// from them. Findings are printed; an error refuses, and under --strict a
+// warning does too. --force seals all the same and says what it overrode. The file is replaced safely
 // (system.h) and keeps its permissions. 0 sealed (or already verifying),
 // 1 refused, 3 the file cannot be read or replaced.
 #include <memory>
@@ -127,12 +127,21 @@ int Seal(const SealOptions& options, bool raw) {
     return kExitFailure;
   }
   if (before.fault == CheckFault::kNone) {
-    std::vector<Finding> warnings;
-    const std::size_t count = AddWarnings(text, &warnings);
-    for (const Finding& warning : warnings) Annotate(FormatFinding(path, warning));
+    std::vector<Finding> findings;
+    const FindingCounts counts = AddJudgement(text, &findings);
+    for (const Finding& finding : findings) Print("%s\n", FormatFinding(path, finding).c_str());
     Print("%s: already verifies; left unchanged\n", path.c_str());
-    if (options.strict && count > 0) {
-      Diagnose(path + ": refused under --strict: " + Plural(count, "warning"));
+    if (counts.errors > 0) {
+      const std::string errors = Plural(counts.errors, "error") + " (" +
+                                 RulesOf(findings, kortab::FindingKind::kError) + "): " + kErrorConsequence;
+      if (!options.force) {
+        Diagnose(path + ": refused: " + errors);
+        return kExitNotFound;
+      }
+      Diagnose(path + ": accepted with --force although " + errors);
+    }
+    if (options.strict && counts.warnings > 0) {
+      Diagnose(path + ": refused under --strict: " + Plural(counts.warnings, "warning"));
       return kExitNotFound;
     }
     return kExitOk;
@@ -171,13 +180,17 @@ int Seal(const SealOptions& options, bool raw) {
       Diagnose(reason);
       return false;
     }
-    std::vector<Finding> warnings;
-    const std::size_t count = AddWarnings(sealed, &warnings);
-    for (const Finding& warning : warnings) Annotate(FormatFinding(path, warning));
+    std::vector<Finding> findings;
+    const FindingCounts counts = AddJudgement(sealed, &findings);
+    for (const Finding& finding : findings) Print("%s\n", FormatFinding(path, finding).c_str());
     std::vector<std::string> refusals;
     // What was said already is not said twice.
     if (after.fault != CheckFault::kNone && !said_refused) refusals = StillRefused(after, raw);
-    if (options.strict && count > 0) refusals.push_back("--strict and " + Plural(count, "warning"));
+    if (counts.errors > 0) {
+      refusals.push_back(Plural(counts.errors, "error") + " (" + RulesOf(findings, kortab::FindingKind::kError) +
+                         "): " + kErrorConsequence);
+    }
+    if (options.strict && counts.warnings > 0) refusals.push_back("--strict and " + Plural(counts.warnings, "warning"));
     SayOverridden(path, refusals, options.force);
     overridden = overridden || !refusals.empty();
     return refusals.empty() || options.force;
