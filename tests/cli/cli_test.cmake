@@ -180,9 +180,13 @@ json_case(EXIT 1 ARGS label G05 Xx CHECKS "error=no row with code \"Xx\" in tabl
 json_case(EXIT 1 ARGS info G55 CHECKS error exit=1 result=12)
 json_case(EXIT 2 ARGS bogus CHECKS error exit=2)
 json_case(EXIT 2 ARGS --raw version CHECKS error exit=2)
-json_case(EXIT 2 ARGS seal x CHECKS error exit=2)
-json_case(EXIT 2 ARGS build source -o out
-  CHECKS "error=--json is not available for build (kortab --help lists the commands and options)" exit=2)
+json_case(EXIT 2 ARGS --raw seal x CHECKS error exit=2)
+json_case(EXIT 2 ARGS build source -o -
+  CHECKS "error=--json is not available for build -o -, whose standard output is the file (kortab --help lists the commands and options)" exit=2)
+# seal, build and install: their findings, what was written, and the exit.
+json_case(EXIT 3 ARGS seal "${OUTPUT}/nonexistent" CHECKS sealed=OFF exit=3 error file)
+json_case(EXIT 3 ARGS build "${OUTPUT}/nonexistent" -o "${OUTPUT}/built" CHECKS written=OFF exit=3 error source output)
+json_case(EXIT 3 ARGS install "${OUTPUT}/nonexistent" CHECKS installed=OFF exit=3 error file)
 json_case(EXIT 3 ARGS check "${OUTPUT}/nonexistent" CHECKS error exit=3)
 json_case(EXIT 3 ARGS diff "${OUTPUT}/nonexistent" "${CMAKE_CURRENT_LIST_DIR}/diff-old.txt" CHECKS error exit=3)
 json_case(EXIT 3 ARGS --file "${OUTPUT}/nonexistent" version CHECKS error exit=3)

@@ -77,6 +77,12 @@ expect_rc 0 "where after install"
 grep -q "^warning:" run.out && fail "where after install warns: $out"
 as_nobody version >run.out 2>&1
 grep -qx "status: 0 (dictionary file)" run.out || fail "version as nobody: $(cat run.out)"
+# --json: one document of what was found, done and served, for a rollout script.
+run --json install good.kor
+expect_rc 0 "install --json"
+grep -qF '"installed": true' run.out && grep -qF "\"destination\": \"$installed\"" run.out &&
+  tr -d '\n' <run.out | grep -qE "\"client\": \\{ *\"source\": \"dictionary file\", *\"file\": \"$installed\", *\"status\": 0," &&
+  grep -qF '"exit": 0' run.out || fail "install --json: $out"
 
 # A group-writable folder above the file, or a sticky one: refused, naming
 # who could write, and the file left as it was; --force installs.

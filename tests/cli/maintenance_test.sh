@@ -159,6 +159,17 @@ refused_then_forced strict "--strict and 1 warning" 0 --strict
 refused_then_forced notepad "335 errors (bom, unlisted-table, not-windows-1252): clients would get wrong" 1
 run check notepad.kor
 expect_out "notepad.kor:1: error: a UTF-8 byte-order mark before the first line" "check notepad"
+# --json: the findings, the refusal and the exit in one document; sealed, what was written.
+run --json seal notepad.kor
+expect_rc 1 "seal --json with errors"
+grep -qF '"rule": "bom"' run.out && grep -qF '"sealed": false' run.out && grep -qF '"exit": 1' run.out &&
+  grep -qF '"refusals": [' run.out || fail "seal --json with errors: $(head -c 600 run.out)"
+sed 's/Titulaire de pharmacie/Titulaire de pharmacie!/' "$dictionary" >edited.kor
+run --json seal edited.kor
+expect_rc 0 "seal --json"
+grep -qF '"sealed": true' run.out && grep -qF '"line": 734' run.out && grep -qF '"status": 0' run.out &&
+  grep -qF '"rule": "length-mismatch"' run.out && grep -qF "\"checksum\": \"SHA-1 : $(tail -c 42 edited.kor | head -c 40)\"" run.out ||
+  fail "seal --json: $out"
 # A file that verifies already, with an error: left as it is, and refused.
 cp notepad.kor verified_notepad.kor
 run seal verified_notepad.kor

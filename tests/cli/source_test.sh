@@ -155,6 +155,14 @@ run build split.txt -o target.kor --force
 expect_rc 0 "build --force with an error"
 expect_err "--force: writing target.kor although 1 error (split-table)" "build --force with an error"
 cmp -s target.kor builtin.kor && fail "build --force with an error: FILE unchanged"
+run --json build split.txt -o target.kor
+expect_rc 1 "build --json with an error"
+grep -qF '"rule": "split-table"' run.out && grep -qF '"written": false' run.out && grep -qF '"errors": 1' run.out ||
+  fail "build --json with an error: $out"
+run --json build builtin.txt -o target.kor
+expect_rc 0 "build --json"
+grep -qF '"written": true' run.out && grep -qF '"rows": 733' run.out && grep -qF '"status": 0' run.out ||
+  fail "build --json: $out"
 cp builtin.kor target.kor
 # What the library would refuse in the file built: more than 65,535 bytes in
 # front of the Checksum row.

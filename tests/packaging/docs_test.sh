@@ -104,9 +104,10 @@ refused_after() {  # refused_after COMMAND OPTION...
     [[ ${offered_after[$command]} == *" $option "* ]] && fail "the completion offers $option after $command, which refuses it"
   done
 }
-refused_after build --json --raw --file --version
+refused_after build --raw --file --version
 refused_after export --json --raw --file
-refused_after seal --json --file
+refused_after seal --raw --file
+refused_after install --raw --file
 refused_after check --file
 refused_after label --strict --force -o
 [[ ${offered_after[label]} == *" --file "* ]] || fail "the completion does not offer --file after label"

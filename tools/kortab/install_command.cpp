@@ -13,6 +13,7 @@
 #include "maintenance/check.h"
 #include "maintenance/refusals.h"
 #include "kortab/access.h"
+#include "kortab/account.h"
 #include "kortab/command_line.h"
 #include "kortab/queried_dictionary.h"
 #include "kortab/file_writing.h"
@@ -46,7 +47,7 @@ std::string Plural(std::size_t count, const char* noun) {
 // What check says of FILE, as check says it; whether it is accepted. An
 // error refuses unless --force, which says what it overrides.
 bool CheckCandidate(const std::string& path, const InstallOptions& options, kortab::DictionaryCheck* check,
-                    int* exit_status) {
+                    int* exit_status, Account* account) {
   kortab::CheckDictionaryFile(path.c_str(), check);
   if (!kortab::IsFaultOfFile(check->fault)) {
     *exit_status = ReportCannotExamine(path, *check);
@@ -62,7 +63,7 @@ bool CheckCandidate(const std::string& path, const InstallOptions& options, kort
     return false;
   }
   const FindingCounts counts = AddJudgement(bytes, &findings);
-  for (const Finding& finding : findings) Print("%s\n", FormatFinding(path, finding).c_str());
+  account->Findings(path, findings);
   *exit_status = kExitNotFound;
   if (refused) {
     Diagnose(path + " is not installed: check refuses it (status " + std::to_string(check->status) + ")");
@@ -73,16 +74,18 @@ bool CheckCandidate(const std::string& path, const InstallOptions& options, kort
         Plural(counts.errors, "error") + " (" + RulesOf(findings, kortab::FindingKind::kError) + "): " + kErrorConsequence;
     if (!options.force) {
       Diagnose(path + " is not installed: " + errors + "; --force installs it all the same");
+      account->Append("refusals", errors);
       return false;
     }
     Diagnose("--force: installing " + path + " although " + errors);
+    account->Append("overridden", errors);
   }
   if (options.strict && counts.warnings > 0) {
     Diagnose(path + " is not installed: --strict and " + Plural(counts.warnings, "warning"));
     return false;
   }
   const std::string judged = DescribeCounts(counts);
-  Print("%s: accepted%s\n", path.c_str(), judged.empty() ? "" : (" with " + judged).c_str());
+  account->Line(path + ": accepted" + (judged.empty() ? "" : " with " + judged));
   return true;
 }
 
@@ -124,7 +127,7 @@ bool MissingFolders(const std::string& file, std::vector<std::string>* missing) 
 // What a client started now gets, from the library itself: this process has
 // made no query yet, so its first one loads the dictionary afresh, as a
 // client's would. 0 when it is the file installed, with status 0.
-int AskTheLibrary(const std::string& installed, const kortab::DictionaryCheck& check) {
+int AskTheLibrary(const std::string& installed, const kortab::DictionaryCheck& check, Account* account) {
   Dictionary library;
   uint16_t status = 0, table_count = 0;
   OutputText version, checksum;
@@ -139,9 +142,15 @@ int AskTheLibrary(const std::string& installed, const kortab::DictionaryCheck& c
   const bool located = !read.empty();
   const bool same_place = located && (read == installed || system::SameFile(read, installed));
   const bool same_file = same_place && std::string(checksum.bytes) == check.checksum_label;
-  Print("a client started now gets: %s%s (status %u), version %s\n", DescribeSource(status),
-        status == TAB_OK && located ? (" " + read).c_str() : "", static_cast<unsigned>(status),
-        ToUtf8(version.bytes).c_str());
+  account->Line(std::string("a client started now gets: ") + DescribeSource(status) +
+                (status == TAB_OK && located ? " " + read : "") + " (status " + std::to_string(status) +
+                "), version " + ToUtf8(version.bytes));
+  account->Set("client", Json{{"source", DescribeSource(status)},
+                              {"file", status == TAB_OK && located ? Json(read) : Json(nullptr)},
+                              {"status", status},
+                              {"version", ToUtf8(version.bytes)},
+                              {"checksum", ToUtf8(checksum.bytes)},
+                              {"installed_file", status == TAB_OK && same_file}});
   if (status == TAB_OK && same_file) return kExitOk;
   if (status != TAB_OK) {
     Diagnose("clients do not get the file installed: the library answers from its built-in dictionary (status " +
@@ -153,14 +162,18 @@ int AskTheLibrary(const std::string& installed, const kortab::DictionaryCheck& c
   return kExitNotFound;
 }
 
-int Install(const GlobalOptions&, const InstallOptions& options) {
+int Install(const InstallOptions& options, Account* account) {
+  account->Set("file", options.file);
+  account->Set("dry_run", options.dry_run);
+  account->Set("installed", false);
   if (int refused = RefuseSpecialFile(options.file)) return refused;
   kortab::DictionaryCheck check;
   int exit_status = kExitOk;
-  if (!CheckCandidate(options.file, options, &check, &exit_status)) return exit_status;
+  if (!CheckCandidate(options.file, options, &check, &exit_status, account)) return exit_status;
 
   std::string folder, destination;
   if (!Destination(&folder, &destination)) return kExitFailure;
+  account->Set("destination", destination);
   const bool already = system::SameFile(options.file, destination);
   std::vector<std::string> missing;
   if (!MissingFolders(destination, &missing)) return kExitFailure;
@@ -182,7 +195,10 @@ int Install(const GlobalOptions&, const InstallOptions& options) {
     objections.push_back(sentence + ", and a client run by them would get the built-in dictionary");
   }
   if (!objections.empty()) {
-    for (const std::string& objection : objections) Diagnose(objection);
+    for (const std::string& objection : objections) {
+      Diagnose(objection);
+      account->Append(options.force ? "overridden" : "refusals", objection);
+    }
     if (!options.force) {
       Diagnose(options.file + " is not installed" + (options.dry_run ? " (dry run)" : "") +
                "; --force installs it all the same");
@@ -193,15 +209,14 @@ int Install(const GlobalOptions&, const InstallOptions& options) {
 
   if (options.dry_run) {
     for (const std::string& created : missing) {
-      Print("would create the folder %s (%s)\n", created.c_str(), system::kSharedFolderDescription);
+      account->Line("would create the folder " + created + " (" + system::kSharedFolderDescription + ")");
     }
     if (already) {
-      Print("would leave %s as it is: it is the installed file\n", destination.c_str());
+      account->Line("would leave " + destination + " as it is: it is the installed file");
     } else if (replaces) {
-      Print("would replace %s with %s, keeping its permissions\n", destination.c_str(), options.file.c_str());
+      account->Line("would replace " + destination + " with " + options.file + ", keeping its permissions");
     } else {
-      Print("would install %s as %s (%s)\n", options.file.c_str(), destination.c_str(),
-            system::kNewFileDescription);
+      account->Line("would install " + options.file + " as " + destination + " (" + system::kNewFileDescription + ")");
     }
     return kExitOk;
   }
@@ -212,10 +227,12 @@ int Install(const GlobalOptions&, const InstallOptions& options) {
       Diagnose(why);
       return kExitFailure;
     }
-    Print("created the folder %s (%s)\n", created.c_str(), system::kSharedFolderDescription);
+    account->Line("created the folder " + created + " (" + system::kSharedFolderDescription + ")");
+    account->Append("created_folders", created);
   }
   if (already) {
-    Print("%s is the installed file already\n", destination.c_str());
+    account->Line(destination + " is the installed file already");
+    account->Set("installed", true);
   } else {
     std::string bytes, why;
     if (!ReadFileBytes(options.file, &bytes, &why)) {
@@ -235,9 +252,10 @@ int Install(const GlobalOptions&, const InstallOptions& options) {
     const WriteOutcome outcome =
         WriteFileSafely(destination, bytes, WriteOptions{options.force, kNewFileMode}, examine);
     if (outcome != WriteOutcome::kWritten) return WriteExitStatus(outcome);
-    Print("installed %s as %s\n", options.file.c_str(), destination.c_str());
+    account->Line("installed " + options.file + " as " + destination);
+    account->Set("installed", true);
   }
-  return AskTheLibrary(destination, check);
+  return AskTheLibrary(destination, check, account);
 }
 
 }  // namespace
@@ -247,8 +265,11 @@ void AddInstallCommand(CommandLine* line) {
   CLI::App* command =
       AddCommand(line, "install", "FILE [--strict] [--force] [--dry-run]",
                  "put FILE where the library reads its dictionary, once check accepts it",
-                 [line, options] { return Install(line->options, *options); },
-                 RefusedOptions{kRefuseFile | kRefuseJson, "names its file itself"});
+                 [line, options] {
+                   Account account(line->options.json);
+                   return account.Finish(Install(*options, &account));
+                 },
+                 RefusedOptions{kRefuseFile | kRefuseRaw, "names its file itself"});
   command->add_option("FILE", options->file)->required();
   command->add_flag("--strict", options->strict);
   command->add_flag("--force", options->force);
