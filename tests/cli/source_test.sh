@@ -120,6 +120,18 @@ expect_rc 0 "export LF"
 run build lf.txt -o lf.built
 expect_same lf.built builtin.kor "an LF file built"
 
+# "-" reads standard input: check judges it as a file, export and build read it.
+run build - -o stdin.built <builtin.txt
+expect_rc 0 "build from standard input"
+expect_same stdin.built builtin.kor "build from standard input"
+run export - <builtin.kor
+expect_same run.out builtin.txt "export from standard input"
+run check - <builtin.kor
+expect_rc 0 "check standard input"
+expect_out "-: accepted: the Checksum row (line 734)" "check standard input"
+run seal -
+expect_rc 2 "seal standard input"
+
 # build refuses, with line, column and the character; FILE stays as it was.
 header=$'table\tcode\tkey2\tkey3\tlabel'
 long_label=$(head -c 515 /dev/zero | tr '\0' a)

@@ -83,13 +83,13 @@ int Build(const BuildOptions& options, Account* account) {
     return UsageError("--json is not available for build -o -, whose standard output is the file");
   }
   std::string text, why;
-  if (!ReadFileBytes(options.source, &text, &why)) {
+  if (!ReadInputBytes(options.source, &text, &why)) {
     Diagnose(why);
     return kExitFailure;
   }
   const bool to_stdout = options.output == kStandardOutput;
   if (to_stdout) FindingsToStandardError();
-  if (!to_stdout && system::SameFile(options.source, options.output)) {
+  if (!to_stdout && options.source != kStandardInput && system::SameFile(options.source, options.output)) {
     Diagnose(options.output + " is " + options.source + " itself; build writes the dictionary file elsewhere");
     return kExitUsage;
   }
@@ -195,7 +195,7 @@ int Build(const BuildOptions& options, Account* account) {
 void AddBuildCommand(CommandLine* line) {
   auto options = std::make_shared<BuildOptions>();
   CLI::App* command = AddCommand(line, "build", "SOURCE -o FILE [--strict] [--force]",
-                                 "the dictionary file FILE from its editable source, sealed",
+                                 "the dictionary file FILE from its editable source (- for standard input), sealed",
                                  [line, options] {
                                    Account account(line->options.json);
                                    return account.Finish(Build(*options, &account));

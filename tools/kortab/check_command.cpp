@@ -27,17 +27,19 @@ std::string Plural(std::size_t count, const char* noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-// Checks one file: its findings and summary printed, or with --json its
-// document put in `document`. The file's exit status.
-int Check(const GlobalOptions& options, bool strict, const std::string& path, Json* document) {
-  if (int refused = RefuseSpecialFile(path)) {
+// Checks one file, `path` as the findings name it and `opened` as it is
+// opened: its findings and summary printed, or with --json its document put
+// in `document`. The file's exit status.
+int Check(const GlobalOptions& options, bool strict, const std::string& path, const std::string& opened,
+          Json* document) {
+  if (int refused = RefuseSpecialFile(opened)) {
     *document = Json{{"file", path}, {"error", LastMessage()}, {"exit", refused}};
     return refused;
   }
   DictionaryCheck check;
-  kortab::CheckDictionaryFile(path.c_str(), &check);
+  kortab::CheckDictionaryFile(opened.c_str(), &check);
   if (!kortab::IsFaultOfFile(check.fault)) {
-    const int status = ReportCannotExamine(path, check);
+    const int status = ReportCannotExamine(opened, check);
     *document = Json{{"file", path}, {"error", LastMessage()}, {"exit", status}};
     return status;
   }
@@ -46,7 +48,7 @@ int Check(const GlobalOptions& options, bool strict, const std::string& path, Js
   if (check.fault != CheckFault::kNone) findings.push_back(RefusalFinding(check));
   // The judgement needs the file whole; one that cannot be read so has none.
   std::string bytes, why;
-  const FindingCounts judged = ReadFileBytes(path, &bytes, &why) ? AddJudgement(bytes, &findings) : FindingCounts{};
+  const FindingCounts judged = ReadFileBytes(opened, &bytes, &why) ? AddJudgement(bytes, &findings) : FindingCounts{};
 
   const bool refused = check.fault != CheckFault::kNone;
   const std::size_t warnings = judged.warnings;
@@ -66,7 +68,7 @@ int Check(const GlobalOptions& options, bool strict, const std::string& path, Js
               " bytes in front of it";
   }
 
-  const std::vector<std::string> leftovers = LeftoverNotes(path);
+  const std::vector<std::string> leftovers = path == kStandardInput ? std::vector<std::string>{} : LeftoverNotes(path);
   if (options.json) {
     Json list = Json::array();
     for (const Finding& finding : findings) list.push_back(FindingJson(finding));
@@ -97,7 +99,22 @@ int CheckFiles(const GlobalOptions& options, bool strict, const std::vector<std:
   Json documents = Json::array();
   for (const std::string& path : paths) {
     Json document;
-    const int status = Check(options, strict, path, &document);
+    int status = kExitFailure;
+    if (path != kStandardInput) {
+      status = Check(options, strict, path, path, &document);
+    } else {
+      // Standard input is judged as a file holding what it gave.
+      std::string bytes, why;
+      if (!ReadInputBytes(path, &bytes, &why)) {
+        Diagnose(why);
+        document = Json{{"file", path}, {"error", LastMessage()}, {"exit", status}};
+      } else if (!WithTemporaryFile(bytes, [&](const std::string& temporary) {
+                   status = Check(options, strict, path, temporary, &document);
+                   return true;
+                 })) {
+        document = Json{{"file", path}, {"error", LastMessage()}, {"exit", status}};
+      }
+    }
     if (status > worst) worst = status;
     documents.push_back(std::move(document));
   }
@@ -118,7 +135,8 @@ void AddCheckCommand(CommandLine* line) {
   auto strict = std::make_shared<bool>(false);
   CLI::App* command =
       AddCommand(line, "check", "[--strict] FILE...",
-                 "whether the library would accept each FILE, and what it would serve wrongly",
+                 "whether the library would accept each FILE (- for standard input), and what it would serve "
+                 "wrongly",
                  [line, files, strict] { return CheckFiles(line->options, *strict, *files); },
                  RefusedOptions{kRefuseFile, "names its files itself"});
   command->add_flag("--strict", *strict);

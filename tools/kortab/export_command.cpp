@@ -51,13 +51,13 @@ void NoteWhatChanges(const std::string& path, const std::string& bytes,
 
 int Export(const GlobalOptions&, const ExportOptions& options) {
   std::string bytes, why;
-  if (!ReadFileBytes(options.file, &bytes, &why)) {
+  if (!ReadInputBytes(options.file, &bytes, &why)) {
     Diagnose(why);
     return kExitFailure;
   }
   const bool to_stdout = options.output.empty() || options.output == kStandardOutput;
   if (to_stdout) FindingsToStandardError();
-  if (!to_stdout && system::SameFile(options.file, options.output)) {
+  if (!to_stdout && options.file != kStandardInput && system::SameFile(options.file, options.output)) {
     Diagnose(options.output + " is " + options.file + " itself; export writes the source elsewhere");
     return kExitUsage;
   }
@@ -100,7 +100,7 @@ int Export(const GlobalOptions&, const ExportOptions& options) {
 void AddExportCommand(CommandLine* line) {
   auto options = std::make_shared<ExportOptions>();
   CLI::App* command = AddCommand(line, "export", "FILE [-o OUT] [--force]",
-                                 "FILE as an editable UTF-8 source, on standard output or in OUT",
+                                 "FILE (- for standard input) as an editable UTF-8 source, on standard output or in OUT",
                                  [line, options] { return Export(line->options, *options); },
                                  RefusedOptions{kRefuseFile | kRefuseJson | kRefuseRaw, "names its files itself"});
   command->add_option("FILE", options->file)->required();

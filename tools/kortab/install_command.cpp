@@ -258,16 +258,34 @@ int Install(const InstallOptions& options, Account* account) {
   return AskTheLibrary(destination, check, account);
 }
 
+// Install, with "-" read from standard input into a temporary file first.
+int InstallInput(const InstallOptions& options, Account* account) {
+  if (options.file != kStandardInput) return Install(options, account);
+  std::string bytes, why;
+  if (!ReadInputBytes(options.file, &bytes, &why)) {
+    Diagnose(why);
+    return kExitFailure;
+  }
+  int status = kExitFailure;
+  WithTemporaryFile(bytes, [&](const std::string& temporary) {
+    InstallOptions from_input = options;
+    from_input.file = temporary;
+    status = Install(from_input, account);
+    return true;
+  });
+  return status;
+}
+
 }  // namespace
 
 void AddInstallCommand(CommandLine* line) {
   auto options = std::make_shared<InstallOptions>();
   CLI::App* command =
       AddCommand(line, "install", "FILE [--strict] [--force] [--dry-run]",
-                 "put FILE where the library reads its dictionary, once check accepts it",
+                 "put FILE (- for standard input) where the library reads its dictionary, once check accepts it",
                  [line, options] {
                    Account account(line->options.json);
-                   return account.Finish(Install(*options, &account));
+                   return account.Finish(InstallInput(*options, &account));
                  },
                  RefusedOptions{kRefuseFile | kRefuseRaw, "names its file itself"});
   command->add_option("FILE", options->file)->required();

@@ -118,6 +118,9 @@ int Seal(const SealOptions& options, Account* account) {
   const std::string& path = options.file;
   account->Set("file", path);
   account->Set("sealed", false);
+  if (path == kStandardInput) {
+    return UsageError("seal replaces its FILE in place, so it cannot seal standard input");
+  }
   if (int refused = RefuseSpecialFile(path)) return refused;
   // The library's verdict on the file as it stands decides whether there is
   // anything to do, and names the fault when sealing cannot mend it.
