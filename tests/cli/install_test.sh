@@ -95,7 +95,9 @@ for mode in 775 1777; do
   if [ $mode = 775 ]; then
     expect_err "the folder /var/lib/velmora can be written by group root" "install under a folder $mode"
   else
-    expect_err "every user (the folder has the sticky bit)" "install under a folder $mode"
+    # Every user once, with the reason.
+    expect_err "the folder /var/lib/velmora can be written by group root and every user (the folder has the sticky bit)," \
+      "install under a folder $mode"
   fi
   expect_err "new.kor is not installed; --force installs it all the same" "install under a folder $mode"
   expect_same $installed good.kor "install under a folder $mode"
