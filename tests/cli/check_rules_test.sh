@@ -181,6 +181,17 @@ if [ -z "$emulator" ] && [ ! -e /var/lib/velmora/qem/coffre ]; then
   run info G05
   [ "$rc" -eq 1 ] && grep -q 'table G05 ("Tableaux des Pharmaciens") has no field name' err ||
     fail "info without NOM_CHAMP, installed: exit $rc, $(cat err)"
+  # A file that the user running where cannot open is named as a file, not as none.
+  as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && "${as_nobody[@]}" test -x "$PWD/windows" &&
+     "${as_nobody[@]}" test -x "$kortab"; then
+    cp builtin.kor windows/DICO-FR.KOR
+    chmod 600 windows/DICO-FR.KOR
+    out=$("${as_nobody[@]}" "$kortab" where 2>err </dev/null)
+    grep -qxF "3. file $PWD/windows/DICO-FR.KOR: a file, which this user cannot open (Permission denied) (status 2)" <<<"$out" ||
+      fail "where as nobody, a file it cannot open: $out"
+    rm -f windows/DICO-FR.KOR
+  fi
   cp mismatch.kor windows/DICO-FR.KOR
   where_case refused 1 "a client started now gets: built-in dictionary: the dictionary file does not match its checksum (status 18)"
   grep -q "^3. file .*: refused (status 18): .*\[checksum-mismatch\]\$" <<<"$out" || fail "where refused: $out"

@@ -37,6 +37,16 @@ Place ExamineFile(const std::string& path) {
     place.json["status"] = TAB_ERR_FILE_OPEN;
     place.json["reason"] = "it is " + kind + ", not a regular file";
     place.line = "file " + path + ": cannot be opened: it is " + kind + ", not a regular file (status 2)";
+  } else if (check.fault == kortab::CheckFault::kCannotOpen && system::SameFile(path, path)) {
+    // It is there, but this user may not open it, as the library run by this
+    // user could not.
+    const std::string reason = WhyCannotRead(path);
+    place.json["found"] = true;
+    place.json["accepted"] = false;
+    place.json["status"] = check.status;
+    place.json["reason"] = reason;
+    place.line = "file " + path + ": a file, which this user cannot open" + (reason.empty() ? "" : " (" + reason + ")") +
+                 " (status " + std::to_string(check.status) + ")";
   } else if (check.fault == kortab::CheckFault::kCannotOpen) {
     const std::string reason = WhyCannotRead(path);
     place.json["found"] = false;
