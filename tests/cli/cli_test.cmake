@@ -74,6 +74,12 @@ run_case(where-file   2 "--file is for the queries; where shows the installed di
 run_case(export-file  2 "--file is for the queries; export names its files itself" --raw --file missing export x)
 run_case(export-raw   2 "--raw is not available for export" export missing --raw)
 
+# Under Wine, a device's reserved name is told as the device, never read.
+if(EMULATOR)
+  run_case(check-con 3 "cannot read CON: it is the device CON, not a regular file" check CON)
+  run_case(check-nul 3 "cannot read nul: it is the device NUL, not a regular file" check nul)
+endif()
+
 # An empty argument reads as one.
 execute_process(COMMAND ${EMULATOR} "${KORTAB}" label G05 ""
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
