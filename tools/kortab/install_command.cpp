@@ -292,10 +292,11 @@ void AddInstallCommand(CommandLine* line) {
   command->add_flag("--strict", options->strict);
   command->add_flag("--force", options->force);
   command->add_flag("--dry-run", options->dry_run);
-  DescribeCommandOption(line, command, "--strict", "refuse, as check --strict does, a file that raises any warning");
+  DescribeCommandOption(line, command, "--strict",
+                        "refuse, as check --strict does, a file that raises any warning (an error refuses without it)");
   DescribeCommandOption(line, command, "--force",
-                        "install where others than root can write, or some user cannot read, and replace as "
-                        "seal --force does");
+                        "install a file with errors, or where others than root can write, or some user cannot read, "
+                        "and replace as seal --force does");
   DescribeCommandOption(line, command, "--dry-run", "say what install would do, and do nothing");
 }
 
