@@ -64,6 +64,16 @@ Place ExamineFile(const std::string& path) {
     place.json["accepted"] = true;
     place.json["status"] = check.status;
     place.line = "file " + path + ": accepted";
+    // What the library loads, but serves wrongly, as check says it.
+    std::vector<Finding> findings;
+    std::string bytes, why;
+    const FindingCounts counts = ReadFileBytes(path, &bytes, &why) ? AddJudgement(bytes, &findings) : FindingCounts{};
+    place.json["errors"] = counts.errors;
+    if (counts.errors > 0) {
+      place.line += " by the library, but with " + DescribeCounts(FindingCounts{counts.errors, 0}) + " (" +
+                    RulesOf(findings, kortab::FindingKind::kError) + "): " + kErrorConsequence +
+                    "; kortab check names them";
+    }
   } else {
     const Finding refusal = RefusalFinding(check);
     place.json["found"] = true;
