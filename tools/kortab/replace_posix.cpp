@@ -357,15 +357,10 @@ void CarryOver(Replacement* replacement, std::vector<std::string>* lost) {
     lost->push_back("its owner and group " + UserName(replacement->owner) + ":" + GroupName(replacement->group) +
                     " (" + ErrorText(errno) + "; run kortab as a user who may give them)");
   }
-  // A file system that shows no ACL or no attributes cannot say what the file
-  // holds, nor hold it in the new file.
-  if (acl_extended_fd(old) < 0 && (errno == ENOTSUP || errno == ENOSYS)) {
-    lost->push_back("any POSIX ACL it has: its file system holds none (" + ErrorText(errno) + ")");
-  }
-  if (fgetxattr(old, "user.kortab", nullptr, 0) < 0 && (errno == ENOTSUP || errno == ENOSYS)) {
-    lost->push_back("any extended attributes it has: its file system holds no user attributes (" +
-                    ErrorText(errno) + ")");
-  }
+  // Only what the old file holds can be lost. Its own file system says what
+  // it can hold: where that holds no ACL (ramfs, vfat) the old file has none
+  // beyond its mode bits, and where it holds no attributes it has none. What
+  // it does hold, the copies below carry over, or say what they could not.
   std::vector<std::string> texts;
   Collector collector{{CollectError, nullptr, nullptr}, &texts};
   const char* shown = "the new file";
