@@ -6,6 +6,7 @@
 // then asks the library which source a client started now gets. 0 installed
 // and served, 1 refused or not what a client gets, 2 usage error, 3 FILE
 // cannot be read or the file written.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "maintenance/check.h"
 #include "maintenance/refusals.h"
 #include "kortab/access.h"
+#include "kortab/client_view.h"
 #include "kortab/command_line.h"
 #include "kortab/queried_dictionary.h"
 #include "kortab/file_writing.h"
@@ -31,6 +33,7 @@ struct InstallOptions {
   bool strict = false;
   bool force = false;
   bool dry_run = false;
+  bool allow_unreadable = false;
 };
 
 // The name that the library's search gives its file in the coffre folder.
@@ -77,9 +80,13 @@ bool CheckCandidate(const std::string& path, bool strict, kortab::DictionaryChec
 // Where the library reads its file: the coffre folder under the folder that
 // its search starts from, whether or not that folder exists yet (when it does
 // not, the search goes on to the Windows folder, which install never uses).
-bool Destination(std::string* folder, std::string* file) {
+// `base` is the folder the search starts from.
+bool Destination(std::string* base, std::string* folder, std::string* file) {
   const std::vector<kortab::LibrarySearchEvent> search = kortab::TraceDictionarySearch();
   for (const kortab::LibrarySearchEvent& event : search) {
+    if (event.step == LibrarySearchStep::kCommonFolder || event.step == LibrarySearchStep::kFallbackFolder) {
+      *base = system::LibraryPathToUtf8(event.text);
+    }
     if (event.step != LibrarySearchStep::kCoffreFolder) continue;
     if (event.length >= kortab::limits::kFileNameSize) break;
     const std::string coffre = event.text;
@@ -90,6 +97,46 @@ bool Destination(std::string* folder, std::string* file) {
   Diagnose("the library's search names no coffre folder (a folder name is longer than 255 characters); "
            "kortab where shows the search");
   return false;
+}
+
+// The folders that install creates when they are missing: those below the
+// folder the search starts from, down to the coffre folder. Root side first.
+std::vector<std::string> OwnFolders(const std::string& base, const std::string& file) {
+  std::vector<std::string> own;
+  for (const std::string& folder : system::FoldersAbove(file)) {
+    if (folder.size() > base.size() && folder.compare(0, base.size(), base) == 0) own.push_back(folder);
+  }
+  return own;
+}
+
+// What a client needs of a folder on the way: to pass through it, and to list
+// the coffre folder, whose listing is what ends the library's search there.
+bool OpenToClients(const std::string& folder, const std::string& coffre) {
+  return system::ClientsMay(folder, system::ClientNeed::kPass) &&
+         (folder != coffre || system::ClientsMay(folder, system::ClientNeed::kList));
+}
+
+// Why an ordinary user's client could not read the file once installed, one
+// sentence a place, leaving out the folders that install opens (`repaired`);
+// empty when it could. A replaced file keeps its permissions; a new one is
+// readable by every user.
+std::vector<std::string> ClosedToClients(const std::string& file, const std::string& coffre,
+                                         const std::vector<std::string>& repaired) {
+  std::vector<std::string> closed;
+  for (const std::string& folder : system::FoldersAbove(file)) {
+    if (!system::FolderExists(folder) || std::find(repaired.begin(), repaired.end(), folder) != repaired.end()) {
+      continue;
+    }
+    if (!system::ClientsMay(folder, system::ClientNeed::kPass)) {
+      closed.push_back("the folder " + folder + " cannot be passed through by " + system::kClientsName);
+    } else if (folder == coffre && !system::ClientsMay(folder, system::ClientNeed::kList)) {
+      closed.push_back("the folder " + folder + " cannot be listed by " + system::kClientsName);
+    }
+  }
+  if (system::SameFile(file, file) && !system::ClientsMay(file, system::ClientNeed::kRead)) {
+    closed.push_back(file + " cannot be read by " + system::kClientsName);
+  }
+  return closed;
 }
 
 // Whether anything is there by that name.
@@ -130,7 +177,18 @@ int AskTheLibrary(const std::string& installed, const kortab::DictionaryCheck& c
   Print("a client started now gets: %s%s (status %u), version %s\n", DescribeSource(status),
         status == TAB_OK && located ? (" " + read).c_str() : "", static_cast<unsigned>(status),
         ToUtf8(version.bytes).c_str());
-  if (status == TAB_OK && same_file) return kExitOk;
+  if (status == TAB_OK && same_file) {
+    // This process may read what an ordinary user's client cannot.
+    ClientView installed_view;
+    installed_view.status = status;
+    installed_view.file = read;
+    installed_view.checksum = checksum.bytes;
+    const ClientView clients = ViewOfClients();
+    if (SameSource(installed_view, clients)) return kExitOk;
+    Diagnose("a client run by " + std::string(system::kClientsName) + " gets " + Describe(clients) +
+             ", not the file installed; kortab where says why");
+    return kExitNotFound;
+  }
   if (status != TAB_OK) {
     Diagnose("clients do not get the file installed: the library answers from its built-in dictionary (status " +
              std::to_string(status) + "); kortab where says why");
@@ -141,14 +199,37 @@ int AskTheLibrary(const std::string& installed, const kortab::DictionaryCheck& c
   return kExitNotFound;
 }
 
+// Removes the folders that this run created, deepest first, saying so.
+void RemoveCreated(const std::vector<std::string>& created) {
+  for (auto folder = created.rbegin(); folder != created.rend(); ++folder) {
+    std::string why;
+    if (system::RemoveEmptyFolder(*folder, &why)) {
+      Diagnose("removed the folder " + *folder + ", which this install created");
+    } else {
+      Diagnose(why);
+    }
+  }
+}
+
+// After a failure: what a client gets now, against what it got before.
+void SayWhatClientsGet(const ClientView& before) {
+  const ClientView after = ViewOfClients();
+  if (SameSource(before, after)) {
+    Diagnose("a client started now still gets " + Describe(after));
+  } else {
+    Diagnose("what clients get has changed: a client started now gets " + Describe(after) + ", where it got " +
+             Describe(before));
+  }
+}
+
 int Install(const GlobalOptions&, const InstallOptions& options) {
   if (int refused = RefuseSpecialFile(options.file)) return refused;
   kortab::DictionaryCheck check;
   int exit_status = kExitOk;
   if (!CheckCandidate(options.file, options.strict, &check, &exit_status)) return exit_status;
 
-  std::string folder, destination;
-  if (!Destination(&folder, &destination)) return kExitFailure;
+  std::string base, folder, destination;
+  if (!Destination(&base, &folder, &destination)) return kExitFailure;
   const bool already = system::SameFile(options.file, destination);
   std::vector<std::string> missing;
   if (!MissingFolders(destination, &missing)) return kExitFailure;
@@ -159,6 +240,31 @@ int Install(const GlobalOptions&, const InstallOptions& options) {
   }
   const bool replaces = Exists(destination);
 
+  // A folder of install's own that an earlier run left closed to clients
+  // (killed between creating it and opening it) is opened again, when it is
+  // root's; one that is not root's is named below as closed.
+  std::vector<std::string> repairs;
+  for (const std::string& own : OwnFolders(base, destination)) {
+    if (system::FolderExists(own) && !OpenToClients(own, folder) && system::CanWidenSharedFolder(own)) {
+      repairs.push_back(own);
+    }
+  }
+
+  // A file that no ordinary user's client could read serves none of them:
+  // --force does not cover it.
+  const std::vector<std::string> closed = ClosedToClients(destination, folder, repairs);
+  if (!closed.empty()) {
+    for (const std::string& sentence : closed) {
+      Diagnose(sentence + ", so no client run by an ordinary user could read the file installed");
+    }
+    if (!options.allow_unreadable) {
+      Diagnose(options.file + " is not installed" + (options.dry_run ? " (dry run)" : "") +
+               ", even under --force; --allow-unreadable installs it all the same");
+      return kExitNotFound;
+    }
+    Diagnose("--allow-unreadable: installing all the same");
+  }
+
   // Whoever can write the file or a folder above it sets every client's
   // answers; whoever cannot read it gets the built-in dictionary.
   const AccessFindings access = ExamineAccess(destination, AccessRules{true, true});
@@ -167,7 +273,11 @@ int Install(const GlobalOptions&, const InstallOptions& options) {
     objections.push_back(sentence + ", and whoever can write there sets every client's answers");
   }
   for (const std::string& sentence : access.unreadable) {
-    objections.push_back(sentence + ", and a client run by them would get the built-in dictionary");
+    // The folders that install opens again will be closed no longer.
+    const bool reopened = std::any_of(repairs.begin(), repairs.end(), [&](const std::string& own) {
+      return sentence.compare(0, own.size() + 12, "the folder " + own + " ") == 0;
+    });
+    if (!reopened) objections.push_back(sentence + ", and a client run by them would get the built-in dictionary");
   }
   if (!objections.empty()) {
     for (const std::string& objection : objections) Diagnose(objection);
@@ -183,6 +293,9 @@ int Install(const GlobalOptions&, const InstallOptions& options) {
     for (const std::string& created : missing) {
       Print("would create the folder %s (%s)\n", created.c_str(), system::kSharedFolderDescription);
     }
+    for (const std::string& repair : repairs) {
+      Print("would open the folder %s to clients again (%s)\n", repair.c_str(), system::kSharedFolderDescription);
+    }
     if (already) {
       Print("would leave %s as it is: it is the installed file\n", destination.c_str());
     } else if (replaces) {
@@ -194,22 +307,44 @@ int Install(const GlobalOptions&, const InstallOptions& options) {
     return kExitOk;
   }
 
-  for (const std::string& created : missing) {
-    std::string why;
-    if (!system::CreateSharedFolder(created, &why)) {
-      Diagnose(why);
-      return kExitFailure;
-    }
-    Print("created the folder %s (%s)\n", created.c_str(), system::kSharedFolderDescription);
+  // What a client gets before anything changes: a failure must leave it so.
+  const ClientView before = ViewOfClients();
+  std::string bytes, why;
+  if (!already && !ReadFileBytes(options.file, &bytes, &why)) {
+    Diagnose(why);
+    return kExitFailure;
   }
+  std::vector<std::string> created;
+  auto fail = [&](int status) {
+    RemoveCreated(created);
+    SayWhatClientsGet(before);
+    return status;
+  };
+  for (const std::string& missing_folder : missing) {
+    if (!system::CreateSharedFolder(missing_folder, &why)) {
+      Diagnose(why);
+      return fail(kExitFailure);
+    }
+    created.push_back(missing_folder);
+    Print("created the folder %s (%s)\n", missing_folder.c_str(), system::kSharedFolderDescription);
+  }
+  // The folders above the coffre folder are opened first; the coffre folder,
+  // whose listing ends every client's search, once it holds the file.
+  auto open_again = [&](bool coffre) {
+    for (const std::string& repair : repairs) {
+      if ((repair == folder) != coffre) continue;
+      if (!system::WidenSharedFolder(repair, &why)) {
+        Diagnose(why);
+        return false;
+      }
+      Print("opened the folder %s to clients again (%s)\n", repair.c_str(), system::kSharedFolderDescription);
+    }
+    return true;
+  };
+  if (!open_again(false)) return fail(kExitFailure);
   if (already) {
     Print("%s is the installed file already\n", destination.c_str());
   } else {
-    std::string bytes, why;
-    if (!ReadFileBytes(options.file, &bytes, &why)) {
-      Diagnose(why);
-      return kExitFailure;
-    }
     // The copy in place must be what was checked.
     auto examine = [&](const std::string& temporary) {
       kortab::DictionaryCheck copy;
@@ -222,9 +357,10 @@ int Install(const GlobalOptions&, const InstallOptions& options) {
     };
     const WriteOutcome outcome =
         WriteFileSafely(destination, bytes, WriteOptions{options.force, kNewFileMode}, examine);
-    if (outcome != WriteOutcome::kWritten) return WriteExitStatus(outcome);
+    if (outcome != WriteOutcome::kWritten) return fail(WriteExitStatus(outcome));
     Print("installed %s as %s\n", options.file.c_str(), destination.c_str());
   }
+  if (!open_again(true)) return kExitFailure;
   return AskTheLibrary(destination, check);
 }
 
@@ -241,11 +377,15 @@ void AddInstallCommand(CommandLine* line) {
   command->add_flag("--strict", options->strict);
   command->add_flag("--force", options->force);
   command->add_flag("--dry-run", options->dry_run);
+  command->add_flag("--allow-unreadable", options->allow_unreadable);
   DescribeCommandOption(line, command, "--strict", "refuse, as check --strict does, a file that raises any warning");
   DescribeCommandOption(line, command, "--force",
                         "install where others than root can write, or some user cannot read, and replace as "
                         "seal --force does");
   DescribeCommandOption(line, command, "--dry-run", "say what install would do, and do nothing");
+  DescribeCommandOption(line, command, "--allow-unreadable",
+                        "install a file that no client run by an ordinary user could read, which --force does "
+                        "not cover");
 }
 
 }  // namespace kortab_cli

@@ -269,4 +269,42 @@ bool CreateSharedFolder(const std::string& path, std::string* why) {
   return false;
 }
 
+bool WidenSharedFolder(const std::string& path, std::string* why) {
+  *why = "the folder " + path + " is closed to Users; an administrator gives Users read and execute on it";
+  return false;
+}
+
+bool CanWidenSharedFolder(const std::string&) { return false; }
+
+bool RemoveEmptyFolder(const std::string& path, std::string* why) {
+  if (RemoveDirectoryW(ToWide(path, CP_UTF8).c_str())) return true;
+  *why = "cannot remove the folder " + path + ": " + LastReason();
+  return false;
+}
+
+const char kClientsName[] = "Users";
+
+bool ClientsMay(const std::string& path, ClientNeed need) {
+  // Passing through a folder needs no right of its own on Windows.
+  if (need == ClientNeed::kPass) return GetFileAttributesW(ToWide(path, CP_UTF8).c_str()) != INVALID_FILE_ATTRIBUTES;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(ToWide(path, CP_UTF8).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return GetFileAttributesW(ToWide(path, CP_UTF8).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+  // Reading a file and listing a folder are the same right, FILE_READ_DATA.
+  bool may = dacl == nullptr;
+  for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount && !may; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(dacl, i, &ace)) continue;
+    auto* header = static_cast<ACE_HEADER*>(ace);
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE)) continue;
+    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+    may = (allowed->Mask & kReadRights) && IsEveryUser(&allowed->SidStart);
+  }
+  LocalFree(descriptor);
+  return may;
+}
+
 }  // namespace kortab_cli::system
