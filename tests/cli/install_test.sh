@@ -124,6 +124,21 @@ expect_err "a client run by every other user gets built-in dictionary" "install 
 expect_same $installed good.kor "install --allow-unreadable onto a 0600 file"
 chmod 644 $installed
 
+# build -o and seal into the coffre folder warn when clients cannot read the
+# result: a new file under umask 077 is 0600.
+mv $installed installed.keep
+(umask 077 && "${client[@]}" build new.txt -o $installed) >run.out 2>run.err
+rc=$? err=$(cat run.err)
+expect_rc 0 "build -o into the coffre under umask 077"
+expect_err "$installed: warning: $installed cannot be read by every other user: this is where the library reads its dictionary" \
+  "build -o into the coffre under umask 077"
+run seal $installed
+expect_err "$installed: warning: $installed cannot be read by every other user" "seal of a 0600 file in the coffre"
+chmod 644 $installed
+run seal $installed
+grep -qF "cannot be read by" run.err && fail "seal of a 0644 file in the coffre warns: $err"
+mv installed.keep $installed
+
 # A coffre folder that clients cannot list sends them to WINDIR: where names
 # it and what they read instead. install opens such a folder of its own again
 # when it is root's, and refuses one that is not, naming it.

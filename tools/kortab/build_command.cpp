@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kortab/client_view.h"
 #include "kortab/command_line.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
@@ -168,6 +169,7 @@ int Build(const BuildOptions& options) {
     Diagnose("standard output: " + summary);
   } else {
     Print("%s: %s\n", options.output.c_str(), summary.c_str());
+    WarnIfClientsCannotRead(options.output);
   }
   return kExitOk;
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "kortab.h"
+#include "kortab/output.h"
 #include "kortab/queried_dictionary.h"
 #include "kortab/system.h"
 #include "maintenance/check.h"
@@ -23,13 +24,15 @@ std::string FileNamed(const std::vector<LibrarySearchEvent>& search) {
   return file;
 }
 
-// Whether such a user can pass through every folder above `path`.
-bool Reachable(const std::string& path) {
+// The first folder above `path` that such a user cannot pass through; empty when none.
+std::string ClosedFolderAbove(const std::string& path) {
   for (const std::string& folder : system::FoldersAbove(path)) {
-    if (!system::ClientsMay(folder, system::ClientNeed::kPass)) return false;
+    if (!system::ClientsMay(folder, system::ClientNeed::kPass)) return folder;
   }
-  return true;
+  return "";
 }
+
+bool Reachable(const std::string& path) { return ClosedFolderAbove(path).empty(); }
 
 }  // namespace
 
@@ -94,6 +97,28 @@ std::string HiddenWindowsFile(const ClientView& view) {
     return "";
   }
   return windows_file;
+}
+
+std::string WhyClientsCannotRead(const std::string& path) {
+  const std::vector<LibrarySearchEvent> search = kortab::TraceDictionarySearch();
+  bool library = system::SameFile(path, FileNamed(search)) || system::SameFile(path, WindowsFolderFile());
+  for (const LibrarySearchEvent& event : search) {
+    if (event.step == LibrarySearchStep::kCoffreFolder) {
+      library = library || system::SameFile(system::FolderOf(path), system::LibraryPathToUtf8(event.text));
+    }
+  }
+  if (!library) return "";
+  const std::string closed = ClosedFolderAbove(path);
+  if (!closed.empty()) return "the folder " + closed + " cannot be passed through by " + system::kClientsName;
+  if (!system::ClientsMay(path, system::ClientNeed::kRead)) return path + " cannot be read by " + system::kClientsName;
+  return "";
+}
+
+void WarnIfClientsCannotRead(const std::string& path) {
+  const std::string why = WhyClientsCannotRead(path);
+  if (why.empty()) return;
+  Annotate(path + ": warning: " + why + ": this is where the library reads its dictionary, and a client run by " +
+           system::kClientsName + " gets the built-in dictionary (status 2)");
 }
 
 }  // namespace kortab_cli

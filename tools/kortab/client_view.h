@@ -40,4 +40,13 @@ std::string HiddenWindowsFile(const ClientView& view);
 // folder cannot be listed; empty when WINDIR is not usable.
 std::string WindowsFolderFile();
 
+// When `path` is where the library reads its dictionary (a file in the coffre
+// folder, or the file that the search names), why an ordinary user's client
+// cannot read it: "the folder F cannot be passed through by every other
+// user". Empty when it can, or when `path` is elsewhere.
+std::string WhyClientsCannotRead(const std::string& path);
+
+// Says so, as a warning on standard error, after a command wrote `path`.
+void WarnIfClientsCannotRead(const std::string& path);
+
 }  // namespace kortab_cli

@@ -1,11 +1,13 @@
-// kortab install FILE [--strict] [--force] [--dry-run]: puts FILE where the
-// library reads its dictionary, found by the library's own search, once
-// check accepts it; creates the folders that are missing, refuses a place
-// that others than root (Administrators and SYSTEM) could write or that some
-// user could not read, replaces the file atomically keeping its permissions,
-// then asks the library which source a client started now gets. 0 installed
-// and served, 1 refused or not what a client gets, 2 usage error, 3 FILE
-// cannot be read or the file written.
+// kortab install FILE [--strict] [--force] [--dry-run] [--allow-unreadable]:
+// puts FILE where the library reads its dictionary, found by the library's
+// own search, once check accepts it; creates the folders that are missing,
+// refuses a place that others than root (Administrators and SYSTEM) could
+// write or that some user could not read, and, even under --force, a file
+// that no ordinary user's client could read; replaces the file atomically
+// keeping its permissions, then asks the library which source a client
+// started now gets. A failure leaves what clients get as it was: the folders
+// this run created are removed. 0 installed and served, 1 refused or not what
+// a client gets, 2 usage error, 3 FILE cannot be read or the file written.
 #include <algorithm>
 #include <memory>
 #include <string>

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kortab/client_view.h"
 #include "kortab/command_line.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
@@ -131,6 +132,7 @@ int Seal(const SealOptions& options, bool raw) {
     const std::size_t count = AddWarnings(text, &warnings);
     for (const Finding& warning : warnings) Annotate(FormatFinding(path, warning));
     Print("%s: already verifies; left unchanged\n", path.c_str());
+    WarnIfClientsCannotRead(path);
     if (options.strict && count > 0) {
       Diagnose(path + ": refused under --strict: " + Plural(count, "warning"));
       return kExitNotFound;
@@ -195,6 +197,7 @@ int Seal(const SealOptions& options, bool raw) {
           static_cast<unsigned long>(seal.dropped_returns), seal.dropped_returns == 1 ? "" : "s");
   }
   if (overridden) Print("  sealed with --force, past what the messages above say\n");
+  WarnIfClientsCannotRead(path);
   return kExitOk;
 }
 

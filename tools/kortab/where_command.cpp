@@ -1,5 +1,6 @@
 // kortab where: each place the library looks for its dictionary file, in its
-// order, what is there, and which source a client started now gets. The
+// order, what is there, and which source a client started now gets, and
+// whether an ordinary user's client gets the same (exit 1 when not). The
 // places come from the library's own search (maintenance/check.h), run by the
 // core linked into this program; the source comes from the installed library
 // itself, through its exports.
