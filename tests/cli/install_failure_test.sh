@@ -2,7 +2,7 @@
 # A failed install leaves what clients get exactly as it was. A client run by
 # nobody reads WINDIR's file (status 0) while the coffre folders are missing;
 # install then fails on a full file system, on a write refused half way
-# (a file size limit) and under SIGKILL at random moments. Afterwards the
+# (a file size limit) and under SIGKILL and SIGTERM at random moments. Afterwards the
 # folders it created are gone and the client still gets WINDIR's file, or the
 # new file once installed; the one exception is a kill between creating the
 # coffre folder and writing the file, which leaves an empty coffre that where
@@ -78,16 +78,20 @@ expect_err "File too large" "install refused half way"
 # Killed at random moments: the client gets WINDIR's file or the new one,
 # or, killed between the coffre folder and the file, an empty coffre that
 # where and check name; install then finishes the job.
+# SIGTERM, which the command catches, never leaves an empty coffre.
 kills=0 empty=0
-for attempt in $(seq 1 40); do
+for attempt in $(seq 1 60); do
+  signal=KILL
+  [ $((attempt % 3)) -eq 0 ] && signal=TERM
   rm -rf /var/lib/velmora
   "${client[@]}" install new.kor >/dev/null 2>&1 &
   sleep "0.00$((RANDOM % 10))"
-  kill -KILL $! 2>/dev/null && kills=$((kills + 1))
+  kill -$signal $! 2>/dev/null && kills=$((kills + 1))
   wait $! 2>/dev/null
   folders_open "install killed ($attempt)"
   gets=$(client_gets)
   if [ -d $coffre ] && [ ! -e $coffre/DICO-FR.KOR ]; then
+    [ $signal = TERM ] && fail "install ended by SIGTERM ($attempt): an empty coffre is left"
     empty=$((empty + 1))
     [ "$gets" = 2 ] || fail "install killed ($attempt): an empty coffre, and the client gets $gets"
     run where

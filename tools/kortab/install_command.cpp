@@ -22,6 +22,7 @@
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
 #include "kortab/refusal.h"
+#include "kortab/replace.h"
 #include "kortab/system.h"
 
 namespace kortab_cli {
@@ -318,11 +319,16 @@ int Install(const GlobalOptions&, const InstallOptions& options) {
   }
   std::vector<std::string> created;
   auto fail = [&](int status) {
+    system::RemoveFoldersIfInterrupted({});
     RemoveCreated(created);
     SayWhatClientsGet(before);
     return status;
   };
   for (const std::string& missing_folder : missing) {
+    // Named for removal before it exists, so that no interruption falls between.
+    std::vector<std::string> to_remove = created;
+    to_remove.push_back(missing_folder);
+    system::RemoveFoldersIfInterrupted(to_remove);
     if (!system::CreateSharedFolder(missing_folder, &why)) {
       Diagnose(why);
       return fail(kExitFailure);
@@ -362,6 +368,7 @@ int Install(const GlobalOptions&, const InstallOptions& options) {
     if (outcome != WriteOutcome::kWritten) return fail(WriteExitStatus(outcome));
     Print("installed %s as %s\n", options.file.c_str(), destination.c_str());
   }
+  system::RemoveFoldersIfInterrupted({});
   if (!open_again(true)) return kExitFailure;
   return AskTheLibrary(destination, check);
 }

@@ -56,8 +56,16 @@ char g_named_temporary[PATH_MAX];
 volatile std::sig_atomic_t g_has_named_temporary = 0;
 constexpr int kRemovalSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// The folders that an install created for the file, deepest last, removed
+// after the temporary file when the command is interrupted before the file
+// is in place (a folder that holds anything stays).
+constexpr int kMaxCreatedFolders = 8;
+char g_created_folders[kMaxCreatedFolders][PATH_MAX];
+volatile std::sig_atomic_t g_created_folder_count = 0;
+
 extern "C" void RemoveNamedTemporary(int signal_number) {
   if (g_has_named_temporary) unlink(g_named_temporary);
+  for (int i = g_created_folder_count - 1; i >= 0; --i) rmdir(g_created_folders[i]);
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -101,6 +109,22 @@ void ForgetNamedTemporary() {
   BlockedSignals blocked;
   g_has_named_temporary = 0;
 }
+
+}  // namespace
+
+void RemoveFoldersIfInterrupted(const std::vector<std::string>& folders) {
+  BlockedSignals blocked;
+  InstallRemovalHandlers();
+  int count = 0;
+  for (const std::string& folder : folders) {
+    if (count == kMaxCreatedFolders || folder.size() >= PATH_MAX) break;
+    std::snprintf(g_created_folders[count], PATH_MAX, "%s", folder.c_str());
+    ++count;
+  }
+  g_created_folder_count = count;
+}
+
+namespace {
 
 // Whether `name` is one that a replacement of `base` gives its temporary file.
 bool IsTemporaryName(const std::string& name, const std::string& base) {
