@@ -131,6 +131,8 @@ if(WIN32)
   # expect them.
   install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE"
     DESTINATION . COMPONENT client)
+  # The .NET, Python, Pascal and Visual Basic bindings, as sources.
+  include("${PROJECT_SOURCE_DIR}/bindings/sources.cmake")
 else()
   set(KORTAB_PKGCONFIG_DIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
   if(KORTAB_SYSTEM_BUILD)

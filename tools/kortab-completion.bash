@@ -23,7 +23,7 @@ where none --raw --json
 export file -o --output --force
 build file -o --output --strict --force --json
 diff files --contents --raw --json
-install file --strict --force --dry-run --json
+install file --strict --force --dry-run --allow-unreadable --json
 help command
 "
 

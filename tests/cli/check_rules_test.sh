@@ -177,9 +177,9 @@ if [ -z "$emulator" ] && [ ! -e /var/lib/velmora/qem/coffre ]; then
   where_case accepted 0 "3. file $PWD/windows/DICO-FR.KOR: accepted" \
     "a client started now gets: dictionary file $PWD/windows/DICO-FR.KOR (status 0)"
   # A file that the library loads but serves wrongly: its errors are named.
-  cp split.kor windows/DICO-FR.KOR
+  cp unlisted.kor windows/DICO-FR.KOR
   where_case loaded_with_errors 0 "a client started now gets: dictionary file $PWD/windows/DICO-FR.KOR (status 0)"
-  grep -qF "3. file $PWD/windows/DICO-FR.KOR: accepted by the library, but with 2 errors (split-table): clients would" <<<"$out" ||
+  grep -qF "3. file $PWD/windows/DICO-FR.KOR: accepted by the library, but with 1 error (unlisted-table): clients would" <<<"$out" ||
     fail "where, a file with errors: $out"
   # The installed library tells a missing NOM_CHAMP table as --file does.
   cp no_champ.kor windows/DICO-FR.KOR

@@ -3,7 +3,9 @@
 # test's, bound in a mount namespace, so the library's real search finds the
 # place. Installs without the folders, under umask 077 (the file is 0644,
 # the folders 0755 root), refuses a place that others could write or a file
-# that some user could not read, keeps a replaced file's permissions, and
+# that some user could not read, refuses one that no ordinary user could
+# read even under --force, opens again a folder of its own that an earlier
+# run left closed, keeps a replaced file's permissions, and
 # ends with what a client gets; then kortab version run as nobody gets
 # status 0. Needs root.
 #   install_test.sh WORK_FOLDER DICTIONARY KORTAB
@@ -120,6 +122,67 @@ expect_rc 1 "install onto a 0640 file"
 expect_err "$installed cannot be read by every other user" "install onto a 0640 file"
 expect_same $installed new.kor "install onto a 0640 file"
 chmod 644 $installed
+
+# A file that no ordinary user can read is refused even under --force, and
+# where, run as root, exits 1 saying what such a user's client gets;
+# --allow-unreadable installs it, and says the clients do not get it.
+chmod 600 $installed
+run where
+expect_rc 1 "where on a 0600 file"
+expect_out "warning: a client run by every other user gets built-in dictionary: no dictionary file could be opened (status 2), not dictionary file $installed (status 0)" "where on a 0600 file"
+run install --force good.kor
+expect_rc 1 "install --force onto a 0600 file"
+expect_err "$installed cannot be read by every other user, so no client run by an ordinary user could read the file installed" "install --force onto a 0600 file"
+expect_err "even under --force; --allow-unreadable installs it all the same" "install --force onto a 0600 file"
+expect_same $installed new.kor "install --force onto a 0600 file"
+run install --force --allow-unreadable good.kor
+expect_rc 1 "install --allow-unreadable onto a 0600 file"
+expect_err "a client run by every other user gets built-in dictionary" "install --allow-unreadable onto a 0600 file"
+expect_same $installed good.kor "install --allow-unreadable onto a 0600 file"
+chmod 644 $installed
+
+# build -o and seal into the coffre folder warn when clients cannot read the
+# result: a new file under umask 077 is 0600.
+mv $installed installed.keep
+(umask 077 && "${client[@]}" build new.txt -o $installed) >run.out 2>run.err
+rc=$? err=$(cat run.err)
+expect_rc 0 "build -o into the coffre under umask 077"
+expect_out "$installed: warning: $installed cannot be read by every other user: this is where the library reads its dictionary" \
+  "build -o into the coffre under umask 077"
+run seal $installed
+expect_out "$installed: warning: $installed cannot be read by every other user" "seal of a 0600 file in the coffre"
+chmod 644 $installed
+run seal $installed
+grep -qF "cannot be read by" run.err && fail "seal of a 0644 file in the coffre warns: $err"
+mv installed.keep $installed
+
+# A coffre folder that clients cannot list sends them to WINDIR: where names
+# it and what they read instead. install opens such a folder of its own again
+# when it is root's, and refuses one that is not, naming it.
+mkdir -p "$work/windows" && cp good.kor "$work/windows/DICO-FR.KOR" && chmod 755 "$work/windows"
+chmod 700 $coffre
+WINDIR=$work/windows run where
+expect_rc 1 "where on a closed coffre"
+expect_out "warning: the coffre folder $coffre cannot be listed by every other user: their clients go on to $work/windows/DICO-FR.KOR and get dictionary file $work/windows/DICO-FR.KOR (status 0)" "where on a closed coffre"
+run install --dry-run good.kor
+expect_rc 0 "install --dry-run into a closed coffre"
+expect_out "would open the folder $coffre to clients again (mode 0755, owned by root)" "install --dry-run into a closed coffre"
+[ "$(stat -c %a $coffre)" = 700 ] || fail "install --dry-run: the coffre is $(stat -c %a $coffre)"
+chmod 700 /var/lib/velmora/qem
+run install new.kor
+expect_rc 0 "install into closed folders"
+expect_out "opened the folder $coffre to clients again" "install into closed folders"
+for folder in /var/lib/velmora/qem $coffre; do
+  [ "$(stat -c %a $folder)" = 755 ] || fail "install into closed folders: $folder is $(stat -c %a $folder)"
+done
+as_nobody version >run.out 2>&1
+grep -qx "status: 0 (dictionary file)" run.out || fail "version as nobody after the repair: $(cat run.out)"
+chown nobody $coffre && chmod 700 $coffre
+run install --force good.kor
+expect_rc 1 "install into a closed coffre of nobody's"
+expect_err "the folder $coffre cannot be passed through by every other user" "install into a closed coffre of nobody's"
+expect_same $installed new.kor "install into a closed coffre of nobody's"
+chown root $coffre && chmod 755 $coffre
 
 # A replaced file keeps its permissions: an ACL entry and an attribute.
 setfacl -m u:daemon:rw $installed

@@ -30,9 +30,11 @@ file(MAKE_DIRECTORY "${unpacked}")
 if(WINDOWS)
   set(top "kortab-${VERSION}-${WINDOWS_SYSTEM_NAME}")
   set(zip "${WORK_DIR}/${top}.zip")
+  include("${CMAKE_CURRENT_LIST_DIR}/../../bindings/sources.cmake")
+  list(TRANSFORM KORTAB_BINDING_SOURCES PREPEND bindings/)
   expect_listing("${zip}" "${top}/"
     bin/kortab.dll bin/kortab.exe ${LIBDIR}/libkortab.dll.a ${LIBDIR}/kortab.lib ${LIBDIR}/kortab.def
-    include/kortab.h README.md LICENSE ${cmake_package})
+    include/kortab.h README.md LICENSE ${cmake_package} ${KORTAB_BINDING_SOURCES})
   run("unpacking the ZIP" "${CMAKE_COMMAND}" -E chdir "${unpacked}" "${CMAKE_COMMAND}" -E tar xf "${zip}")
   set(tree "${unpacked}/${top}")
   set(license "${tree}/LICENSE")

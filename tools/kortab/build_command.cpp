@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kortab/account.h"
+#include "kortab/client_view.h"
 #include "kortab/command_line.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
@@ -186,6 +187,7 @@ int Build(const BuildOptions& options, Account* account) {
     Diagnose("standard output: " + summary);
   } else {
     account->Line(options.output + ": " + summary);
+    WarnIfClientsCannotRead(options.output);
   }
   return kExitOk;
 }

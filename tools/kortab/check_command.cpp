@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "kortab/client_view.h"
 #include "kortab/command_line.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
 #include "kortab/refusal.h"
+#include "kortab/system.h"
 #include "maintenance/check.h"
 #include "maintenance/refusals.h"
 
@@ -69,6 +71,15 @@ int Check(const GlobalOptions& options, bool strict, const std::string& path, co
   }
 
   const std::vector<std::string> leftovers = path == kStandardInput ? std::vector<std::string>{} : LeftoverNotes(path);
+  std::vector<std::string> notes = leftovers;
+  // The Windows folder's file serves no client while an empty coffre folder ends the search.
+  const ClientView clients = ViewOfClients();
+  const std::string hidden = HiddenWindowsFile(clients);
+  if (!hidden.empty() && system::SameFile(hidden, path)) {
+    notes.push_back("the coffre folder " + clients.coffre +
+                        " holds no dictionary file and hides this one: clients get the built-in dictionary; "
+                        "install a file there, or remove the empty folders");
+  }
   if (options.json) {
     Json list = Json::array();
     for (const Finding& finding : findings) list.push_back(FindingJson(finding));
@@ -81,13 +92,14 @@ int Check(const GlobalOptions& options, bool strict, const std::string& path, co
                      {"warnings", warnings},
                      {"findings", list},
                      {"leftovers", leftovers},
+                     {"notes", notes},
                      {"summary", summary}};
   } else {
     for (const Finding& finding : findings) {
       Print("%s\n", FormatFinding(path, finding).c_str());
     }
     Print("%s: %s\n", path.c_str(), summary.c_str());
-    for (const std::string& note : leftovers) Print("%s: note: %s\n", path.c_str(), note.c_str());
+    for (const std::string& note : notes) Print("%s: note: %s\n", path.c_str(), note.c_str());
   }
   return accepted ? kExitOk : kExitNotFound;
 }

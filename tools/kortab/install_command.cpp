@@ -1,11 +1,14 @@
-// kortab install FILE [--strict] [--force] [--dry-run]: puts FILE where the
-// library reads its dictionary, found by the library's own search, once
-// check accepts it; creates the folders that are missing, refuses a place
-// that others than root (Administrators and SYSTEM) could write or that some
-// user could not read, replaces the file atomically keeping its permissions,
-// then asks the library which source a client started now gets. 0 installed
-// and served, 1 refused or not what a client gets, 2 usage error, 3 FILE
-// cannot be read or the file written.
+// kortab install FILE [--strict] [--force] [--dry-run] [--allow-unreadable]:
+// puts FILE where the library reads its dictionary, found by the library's
+// own search, once check accepts it; creates the folders that are missing,
+// refuses a place that others than root (Administrators and SYSTEM) could
+// write or that some user could not read, and, even under --force, a file
+// that no ordinary user's client could read; replaces the file atomically
+// keeping its permissions, then asks the library which source a client
+// started now gets. A failure leaves what clients get as it was: the folders
+// this run created are removed. 0 installed and served, 1 refused or not what
+// a client gets, 2 usage error, 3 FILE cannot be read or the file written.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,11 +17,13 @@
 #include "maintenance/refusals.h"
 #include "kortab/access.h"
 #include "kortab/account.h"
+#include "kortab/client_view.h"
 #include "kortab/command_line.h"
 #include "kortab/queried_dictionary.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
 #include "kortab/refusal.h"
+#include "kortab/replace.h"
 #include "kortab/system.h"
 
 namespace kortab_cli {
@@ -32,6 +37,7 @@ struct InstallOptions {
   bool strict = false;
   bool force = false;
   bool dry_run = false;
+  bool allow_unreadable = false;
 };
 
 // The name that the library's search gives its file in the coffre folder.
@@ -92,9 +98,13 @@ bool CheckCandidate(const std::string& path, const InstallOptions& options, kort
 // Where the library reads its file: the coffre folder under the folder that
 // its search starts from, whether or not that folder exists yet (when it does
 // not, the search goes on to the Windows folder, which install never uses).
-bool Destination(std::string* folder, std::string* file) {
+// `base` is the folder the search starts from.
+bool Destination(std::string* base, std::string* folder, std::string* file) {
   const std::vector<kortab::LibrarySearchEvent> search = kortab::TraceDictionarySearch();
   for (const kortab::LibrarySearchEvent& event : search) {
+    if (event.step == LibrarySearchStep::kCommonFolder || event.step == LibrarySearchStep::kFallbackFolder) {
+      *base = system::LibraryPathToUtf8(event.text);
+    }
     if (event.step != LibrarySearchStep::kCoffreFolder) continue;
     if (event.length >= kortab::limits::kFileNameSize) break;
     const std::string coffre = event.text;
@@ -105,6 +115,46 @@ bool Destination(std::string* folder, std::string* file) {
   Diagnose("the library's search names no coffre folder (a folder name is longer than 255 characters); "
            "kortab where shows the search");
   return false;
+}
+
+// The folders that install creates when they are missing: those below the
+// folder the search starts from, down to the coffre folder. Root side first.
+std::vector<std::string> OwnFolders(const std::string& base, const std::string& file) {
+  std::vector<std::string> own;
+  for (const std::string& folder : system::FoldersAbove(file)) {
+    if (folder.size() > base.size() && folder.compare(0, base.size(), base) == 0) own.push_back(folder);
+  }
+  return own;
+}
+
+// What a client needs of a folder on the way: to pass through it, and to list
+// the coffre folder, whose listing is what ends the library's search there.
+bool OpenToClients(const std::string& folder, const std::string& coffre) {
+  return system::ClientsMay(folder, system::ClientNeed::kPass) &&
+         (folder != coffre || system::ClientsMay(folder, system::ClientNeed::kList));
+}
+
+// Why an ordinary user's client could not read the file once installed, one
+// sentence a place, leaving out the folders that install opens (`repaired`);
+// empty when it could. A replaced file keeps its permissions; a new one is
+// readable by every user.
+std::vector<std::string> ClosedToClients(const std::string& file, const std::string& coffre,
+                                         const std::vector<std::string>& repaired) {
+  std::vector<std::string> closed;
+  for (const std::string& folder : system::FoldersAbove(file)) {
+    if (!system::FolderExists(folder) || std::find(repaired.begin(), repaired.end(), folder) != repaired.end()) {
+      continue;
+    }
+    if (!system::ClientsMay(folder, system::ClientNeed::kPass)) {
+      closed.push_back("the folder " + folder + " cannot be passed through by " + system::kClientsName);
+    } else if (folder == coffre && !system::ClientsMay(folder, system::ClientNeed::kList)) {
+      closed.push_back("the folder " + folder + " cannot be listed by " + system::kClientsName);
+    }
+  }
+  if (system::SameFile(file, file) && !system::ClientsMay(file, system::ClientNeed::kRead)) {
+    closed.push_back(file + " cannot be read by " + system::kClientsName);
+  }
+  return closed;
 }
 
 // Whether anything is there by that name.
@@ -151,7 +201,18 @@ int AskTheLibrary(const std::string& installed, const kortab::DictionaryCheck& c
                               {"version", ToUtf8(version.bytes)},
                               {"checksum", ToUtf8(checksum.bytes)},
                               {"installed_file", status == TAB_OK && same_file}});
-  if (status == TAB_OK && same_file) return kExitOk;
+  if (status == TAB_OK && same_file) {
+    // This process may read what an ordinary user's client cannot.
+    ClientView installed_view;
+    installed_view.status = status;
+    installed_view.file = read;
+    installed_view.checksum = checksum.bytes;
+    const ClientView clients = ViewOfClients();
+    if (SameSource(installed_view, clients)) return kExitOk;
+    Diagnose("a client run by " + std::string(system::kClientsName) + " gets " + Describe(clients) +
+             ", not the file installed; kortab where says why");
+    return kExitNotFound;
+  }
   if (status != TAB_OK) {
     Diagnose("clients do not get the file installed: the library answers from its built-in dictionary (status " +
              std::to_string(status) + "); kortab where says why");
@@ -160,6 +221,29 @@ int AskTheLibrary(const std::string& installed, const kortab::DictionaryCheck& c
              (same_place ? ", whose Checksum row is not the one installed" : ""));
   }
   return kExitNotFound;
+}
+
+// Removes the folders that this run created, deepest first, saying so.
+void RemoveCreated(const std::vector<std::string>& created) {
+  for (auto folder = created.rbegin(); folder != created.rend(); ++folder) {
+    std::string why;
+    if (system::RemoveEmptyFolder(*folder, &why)) {
+      Diagnose("removed the folder " + *folder + ", which this install created");
+    } else {
+      Diagnose(why);
+    }
+  }
+}
+
+// After a failure: what a client gets now, against what it got before.
+void SayWhatClientsGet(const ClientView& before) {
+  const ClientView after = ViewOfClients();
+  if (SameSource(before, after)) {
+    Diagnose("a client started now still gets " + Describe(after));
+  } else {
+    Diagnose("what clients get has changed: a client started now gets " + Describe(after) + ", where it got " +
+             Describe(before));
+  }
 }
 
 int Install(const InstallOptions& options, Account* account) {
@@ -171,8 +255,8 @@ int Install(const InstallOptions& options, Account* account) {
   int exit_status = kExitOk;
   if (!CheckCandidate(options.file, options, &check, &exit_status, account)) return exit_status;
 
-  std::string folder, destination;
-  if (!Destination(&folder, &destination)) return kExitFailure;
+  std::string base, folder, destination;
+  if (!Destination(&base, &folder, &destination)) return kExitFailure;
   account->Set("destination", destination);
   const bool already = system::SameFile(options.file, destination);
   std::vector<std::string> missing;
@@ -184,6 +268,31 @@ int Install(const InstallOptions& options, Account* account) {
   }
   const bool replaces = Exists(destination);
 
+  // A folder of install's own that an earlier run left closed to clients
+  // (killed between creating it and opening it) is opened again, when it is
+  // root's; one that is not root's is named below as closed.
+  std::vector<std::string> repairs;
+  for (const std::string& own : OwnFolders(base, destination)) {
+    if (system::FolderExists(own) && !OpenToClients(own, folder) && system::CanWidenSharedFolder(own)) {
+      repairs.push_back(own);
+    }
+  }
+
+  // A file that no ordinary user's client could read serves none of them:
+  // --force does not cover it.
+  const std::vector<std::string> closed = ClosedToClients(destination, folder, repairs);
+  if (!closed.empty()) {
+    for (const std::string& sentence : closed) {
+      Diagnose(sentence + ", so no client run by an ordinary user could read the file installed");
+    }
+    if (!options.allow_unreadable) {
+      Diagnose(options.file + " is not installed" + (options.dry_run ? " (dry run)" : "") +
+               ", even under --force; --allow-unreadable installs it all the same");
+      return kExitNotFound;
+    }
+    Diagnose("--allow-unreadable: installing all the same");
+  }
+
   // Whoever can write the file or a folder above it sets every client's
   // answers; whoever cannot read it gets the built-in dictionary.
   const AccessFindings access = ExamineAccess(destination, AccessRules{true, true});
@@ -192,7 +301,11 @@ int Install(const InstallOptions& options, Account* account) {
     objections.push_back(sentence + ", and whoever can write there sets every client's answers");
   }
   for (const std::string& sentence : access.unreadable) {
-    objections.push_back(sentence + ", and a client run by them would get the built-in dictionary");
+    // The folders that install opens again will be closed no longer.
+    const bool reopened = std::any_of(repairs.begin(), repairs.end(), [&](const std::string& own) {
+      return sentence.compare(0, own.size() + 12, "the folder " + own + " ") == 0;
+    });
+    if (!reopened) objections.push_back(sentence + ", and a client run by them would get the built-in dictionary");
   }
   if (!objections.empty()) {
     for (const std::string& objection : objections) {
@@ -211,6 +324,9 @@ int Install(const InstallOptions& options, Account* account) {
     for (const std::string& created : missing) {
       account->Line("would create the folder " + created + " (" + system::kSharedFolderDescription + ")");
     }
+    for (const std::string& repair : repairs) {
+      account->Line("would open the folder " + repair + " to clients again (" + system::kSharedFolderDescription + ")");
+    }
     if (already) {
       account->Line("would leave " + destination + " as it is: it is the installed file");
     } else if (replaces) {
@@ -221,24 +337,51 @@ int Install(const InstallOptions& options, Account* account) {
     return kExitOk;
   }
 
-  for (const std::string& created : missing) {
-    std::string why;
-    if (!system::CreateSharedFolder(created, &why)) {
-      Diagnose(why);
-      return kExitFailure;
-    }
-    account->Line("created the folder " + created + " (" + system::kSharedFolderDescription + ")");
-    account->Append("created_folders", created);
+  // What a client gets before anything changes: a failure must leave it so.
+  const ClientView before = ViewOfClients();
+  std::string bytes, why;
+  if (!already && !ReadFileBytes(options.file, &bytes, &why)) {
+    Diagnose(why);
+    return kExitFailure;
   }
+  std::vector<std::string> created;
+  auto fail = [&](int status) {
+    system::RemoveFoldersIfInterrupted({});
+    RemoveCreated(created);
+    SayWhatClientsGet(before);
+    return status;
+  };
+  for (const std::string& missing_folder : missing) {
+    // Named for removal before it exists, so that no interruption falls between.
+    std::vector<std::string> to_remove = created;
+    to_remove.push_back(missing_folder);
+    system::RemoveFoldersIfInterrupted(to_remove);
+    if (!system::CreateSharedFolder(missing_folder, &why)) {
+      Diagnose(why);
+      return fail(kExitFailure);
+    }
+    created.push_back(missing_folder);
+    account->Line("created the folder " + missing_folder + " (" + system::kSharedFolderDescription + ")");
+    account->Append("created_folders", missing_folder);
+  }
+  // The folders above the coffre folder are opened first; the coffre folder,
+  // whose listing ends every client's search, once it holds the file.
+  auto open_again = [&](bool coffre) {
+    for (const std::string& repair : repairs) {
+      if ((repair == folder) != coffre) continue;
+      if (!system::WidenSharedFolder(repair, &why)) {
+        Diagnose(why);
+        return false;
+      }
+      account->Line("opened the folder " + repair + " to clients again (" + system::kSharedFolderDescription + ")");
+    }
+    return true;
+  };
+  if (!open_again(false)) return fail(kExitFailure);
   if (already) {
     account->Line(destination + " is the installed file already");
     account->Set("installed", true);
   } else {
-    std::string bytes, why;
-    if (!ReadFileBytes(options.file, &bytes, &why)) {
-      Diagnose(why);
-      return kExitFailure;
-    }
     // The copy in place must be what was checked.
     auto examine = [&](const std::string& temporary) {
       kortab::DictionaryCheck copy;
@@ -251,10 +394,12 @@ int Install(const InstallOptions& options, Account* account) {
     };
     const WriteOutcome outcome =
         WriteFileSafely(destination, bytes, WriteOptions{options.force, kNewFileMode}, examine);
-    if (outcome != WriteOutcome::kWritten) return WriteExitStatus(outcome);
+    if (outcome != WriteOutcome::kWritten) return fail(WriteExitStatus(outcome));
     account->Line("installed " + options.file + " as " + destination);
     account->Set("installed", true);
   }
+  system::RemoveFoldersIfInterrupted({});
+  if (!open_again(true)) return kExitFailure;
   return AskTheLibrary(destination, check, account);
 }
 
@@ -281,7 +426,7 @@ int InstallInput(const InstallOptions& options, Account* account) {
 void AddInstallCommand(CommandLine* line) {
   auto options = std::make_shared<InstallOptions>();
   CLI::App* command =
-      AddCommand(line, "install", "FILE [--strict] [--force] [--dry-run]",
+      AddCommand(line, "install", "FILE [--strict] [--force] [--dry-run] [--allow-unreadable]",
                  "put FILE (- for standard input) where the library reads its dictionary, once check accepts it",
                  [line, options] {
                    Account account(line->options.json);
@@ -292,12 +437,16 @@ void AddInstallCommand(CommandLine* line) {
   command->add_flag("--strict", options->strict);
   command->add_flag("--force", options->force);
   command->add_flag("--dry-run", options->dry_run);
+  command->add_flag("--allow-unreadable", options->allow_unreadable);
   DescribeCommandOption(line, command, "--strict",
                         "refuse, as check --strict does, a file that raises any warning (an error refuses without it)");
   DescribeCommandOption(line, command, "--force",
                         "install a file with errors, or where others than root can write, or some user cannot read, "
                         "and replace as seal --force does");
   DescribeCommandOption(line, command, "--dry-run", "say what install would do, and do nothing");
+  DescribeCommandOption(line, command, "--allow-unreadable",
+                        "install a file that no client run by an ordinary user could read, which --force does "
+                        "not cover");
 }
 
 }  // namespace kortab_cli

@@ -33,7 +33,9 @@ struct Replacement {
   bool named;             // whether the temporary file has a name in the target's folder
   bool target_exists;
   bool target_read_only;
-  // The mode of a new file; negative: what the umask allows.
+  // The mode of a new file; negative: what the umask allows. On Windows a
+  // new file given a mode is one for every client, and gets the DACL of the
+  // folders that CreateSharedFolder makes; negative: what it inherits.
   int new_mode = -1;
   // The open temporary file: a descriptor (POSIX) or a handle (Windows).
   long long descriptor;
@@ -82,6 +84,13 @@ ReplaceOutcome CommitReplacement(Replacement* replacement, bool force, std::stri
 
 // Removes the temporary file; the target stays as it was.
 void AbandonReplacement(Replacement* replacement);
+
+// The folders, root side first, that an install created for the file it
+// writes: an interruption (SIGINT, SIGTERM, SIGHUP) removes those that are
+// still empty, deepest first, so that an empty coffre folder is never left
+// to end the library's search. An empty list forgets them. On Windows the
+// console's Ctrl+C is not caught: the command's own failure paths remove them.
+void RemoveFoldersIfInterrupted(const std::vector<std::string>& folders);
 
 // What the two systems' replacements share.
 namespace detail {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kortab/account.h"
+#include "kortab/client_view.h"
 #include "kortab/command_line.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
@@ -138,6 +139,7 @@ int Seal(const SealOptions& options, Account* account) {
     const FindingCounts counts = AddJudgement(text, &findings);
     account->Findings(path, findings);
     account->Line(path + ": already verifies; left unchanged");
+    WarnIfClientsCannotRead(path);
     account->Set("checksum", before.checksum_label);
     if (counts.errors > 0) {
       const std::string errors = Plural(counts.errors, "error") + " (" +
@@ -227,6 +229,7 @@ int Seal(const SealOptions& options, Account* account) {
                   " after the last line end, which the library does not read");
   }
   if (overridden) account->Line("  sealed with --force, past what the messages above say");
+  WarnIfClientsCannotRead(path);
   return kExitOk;
 }
 
