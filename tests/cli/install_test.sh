@@ -43,6 +43,15 @@ run install refused.kor
 expect_rc 1 "install refused"
 expect_err "refused.kor is not installed: check refuses it (status 18)" "install refused"
 [ -e /var/lib/velmora ] && fail "install refused: a folder was created"
+# Nor is one that the library would load but serve wrongly: the file saved as
+# UTF-8 with a byte-order mark, whose errors refuse it without --strict.
+{ printf '\357\273\277'; iconv -f WINDOWS-1252 -t UTF-8 good.kor; } >notepad.kor
+"${client[@]}" seal --force notepad.kor >/dev/null 2>&1
+run install notepad.kor
+expect_rc 1 "install with errors"
+expect_out "notepad.kor:1: error: a UTF-8 byte-order mark" "install with errors"
+expect_err "notepad.kor is not installed: 335 errors (bom, unlisted-table, not-windows-1252)" "install with errors"
+[ -e /var/lib/velmora ] && fail "install with errors: a folder was created"
 
 # --dry-run says what it would do, and does nothing.
 run install --dry-run good.kor
@@ -70,6 +79,12 @@ expect_rc 0 "where after install"
 grep -q "^warning:" run.out && fail "where after install warns: $out"
 as_nobody version >run.out 2>&1
 grep -qx "status: 0 (dictionary file)" run.out || fail "version as nobody: $(cat run.out)"
+# --json: one document of what was found, done and served, for a rollout script.
+run --json install good.kor
+expect_rc 0 "install --json"
+grep -qF '"installed": true' run.out && grep -qF "\"destination\": \"$installed\"" run.out &&
+  tr -d '\n' <run.out | grep -qE "\"client\": \\{ *\"source\": \"dictionary file\", *\"file\": \"$installed\", *\"status\": 0," &&
+  grep -qF '"exit": 0' run.out || fail "install --json: $out"
 
 # A group-writable folder above the file, or a sticky one: refused, naming
 # who could write, and the file left as it was; --force installs.
@@ -82,7 +97,9 @@ for mode in 775 1777; do
   if [ $mode = 775 ]; then
     expect_err "the folder /var/lib/velmora can be written by group root" "install under a folder $mode"
   else
-    expect_err "every user (the folder has the sticky bit)" "install under a folder $mode"
+    # Every user once, with the reason.
+    expect_err "the folder /var/lib/velmora can be written by group root and every user (the folder has the sticky bit)," \
+      "install under a folder $mode"
   fi
   expect_err "new.kor is not installed; --force installs it all the same" "install under a folder $mode"
   expect_same $installed good.kor "install under a folder $mode"
@@ -128,15 +145,15 @@ chmod 644 $installed
 # result: a new file under umask 077 is 0600.
 mv $installed installed.keep
 (umask 077 && "${client[@]}" build new.txt -o $installed) >run.out 2>run.err
-rc=$? err=$(cat run.err)
+rc=$? out=$(cat run.out) err=$(cat run.err)
 expect_rc 0 "build -o into the coffre under umask 077"
-expect_err "$installed: warning: $installed cannot be read by every other user: this is where the library reads its dictionary" \
+expect_out "$installed: warning: $installed cannot be read by every other user: this is where the library reads its dictionary" \
   "build -o into the coffre under umask 077"
 run seal $installed
-expect_err "$installed: warning: $installed cannot be read by every other user" "seal of a 0600 file in the coffre"
+expect_out "$installed: warning: $installed cannot be read by every other user" "seal of a 0600 file in the coffre"
 chmod 644 $installed
 run seal $installed
-grep -qF "cannot be read by" run.err && fail "seal of a 0644 file in the coffre warns: $err"
+grep -qF "cannot be read by" run.out run.err && fail "seal of a 0644 file in the coffre warns: $out"
 mv installed.keep $installed
 
 # A coffre folder that clients cannot list sends them to WINDIR: where names

@@ -17,6 +17,7 @@
 #include "maintenance/refusals.h"
 #include "kortab/access.h"
 #include "kortab/client_view.h"
+#include "kortab/account.h"
 #include "kortab/command_line.h"
 #include "kortab/queried_dictionary.h"
 #include "kortab/file_writing.h"
@@ -49,8 +50,10 @@ std::string Plural(std::size_t count, const char* noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-// What check says of FILE, as check says it; whether it is accepted.
-bool CheckCandidate(const std::string& path, bool strict, kortab::DictionaryCheck* check, int* exit_status) {
+// What check says of FILE, as check says it; whether it is accepted. An
+// error refuses unless --force, which says what it overrides.
+bool CheckCandidate(const std::string& path, const InstallOptions& options, kortab::DictionaryCheck* check,
+                    int* exit_status, Account* account) {
   kortab::CheckDictionaryFile(path.c_str(), check);
   if (!kortab::IsFaultOfFile(check->fault)) {
     *exit_status = ReportCannotExamine(path, *check);
@@ -65,18 +68,30 @@ bool CheckCandidate(const std::string& path, bool strict, kortab::DictionaryChec
     *exit_status = kExitFailure;
     return false;
   }
-  const std::size_t warnings = AddWarnings(bytes, &findings);
-  for (const Finding& finding : findings) Print("%s\n", FormatFinding(path, finding).c_str());
+  const FindingCounts counts = AddJudgement(bytes, &findings);
+  account->Findings(path, findings);
   *exit_status = kExitNotFound;
   if (refused) {
     Diagnose(path + " is not installed: check refuses it (status " + std::to_string(check->status) + ")");
     return false;
   }
-  if (strict && warnings > 0) {
-    Diagnose(path + " is not installed: --strict and " + Plural(warnings, "warning"));
+  if (counts.errors > 0) {
+    const std::string errors =
+        Plural(counts.errors, "error") + " (" + RulesOf(findings, kortab::FindingKind::kError) + "): " + kErrorConsequence;
+    if (!options.force) {
+      Diagnose(path + " is not installed: " + errors + "; --force installs it all the same");
+      account->Append("refusals", errors);
+      return false;
+    }
+    Diagnose("--force: installing " + path + " although " + errors);
+    account->Append("overridden", errors);
+  }
+  if (options.strict && counts.warnings > 0) {
+    Diagnose(path + " is not installed: --strict and " + Plural(counts.warnings, "warning"));
     return false;
   }
-  Print("%s: accepted%s\n", path.c_str(), warnings > 0 ? (" with " + Plural(warnings, "warning")).c_str() : "");
+  const std::string judged = DescribeCounts(counts);
+  account->Line(path + ": accepted" + (judged.empty() ? "" : " with " + judged));
   return true;
 }
 
@@ -162,7 +177,7 @@ bool MissingFolders(const std::string& file, std::vector<std::string>* missing) 
 // What a client started now gets, from the library itself: this process has
 // made no query yet, so its first one loads the dictionary afresh, as a
 // client's would. 0 when it is the file installed, with status 0.
-int AskTheLibrary(const std::string& installed, const kortab::DictionaryCheck& check) {
+int AskTheLibrary(const std::string& installed, const kortab::DictionaryCheck& check, Account* account) {
   Dictionary library;
   uint16_t status = 0, table_count = 0;
   OutputText version, checksum;
@@ -177,16 +192,24 @@ int AskTheLibrary(const std::string& installed, const kortab::DictionaryCheck& c
   const bool located = !read.empty();
   const bool same_place = located && (read == installed || system::SameFile(read, installed));
   const bool same_file = same_place && std::string(checksum.bytes) == check.checksum_label;
-  Print("a client started now gets: %s%s (status %u), version %s\n", DescribeSource(status),
-        status == TAB_OK && located ? (" " + read).c_str() : "", static_cast<unsigned>(status),
-        ToUtf8(version.bytes).c_str());
+  account->Line(std::string("a client started now gets: ") + DescribeSource(status) +
+                (status == TAB_OK && located ? " " + read : "") + " (status " + std::to_string(status) +
+                "), version " + ToUtf8(version.bytes));
+  account->Set("client", Json{{"source", DescribeSource(status)},
+                              {"file", status == TAB_OK && located ? Json(read) : Json(nullptr)},
+                              {"status", status},
+                              {"version", ToUtf8(version.bytes)},
+                              {"checksum", ToUtf8(checksum.bytes)},
+                              {"installed_file", status == TAB_OK && same_file}});
   if (status == TAB_OK && same_file) {
     // This process may read what an ordinary user's client cannot.
     ClientView installed_view;
     installed_view.status = status;
     installed_view.file = read;
-    installed_view.checksum = checksum.bytes;
     const ClientView clients = ViewOfClients();
+    account->Set("clients", Json{{"status", clients.status},
+                                 {"file", clients.file.empty() ? Json(nullptr) : Json(clients.file)},
+                                 {"installed_file", SameSource(installed_view, clients)}});
     if (SameSource(installed_view, clients)) return kExitOk;
     Diagnose("a client run by " + std::string(system::kClientsName) + " gets " + Describe(clients) +
              ", not the file installed; kortab where says why");
@@ -225,14 +248,18 @@ void SayWhatClientsGet(const ClientView& before) {
   }
 }
 
-int Install(const GlobalOptions&, const InstallOptions& options) {
+int Install(const InstallOptions& options, Account* account) {
+  account->Set("file", options.file);
+  account->Set("dry_run", options.dry_run);
+  account->Set("installed", false);
   if (int refused = RefuseSpecialFile(options.file)) return refused;
   kortab::DictionaryCheck check;
   int exit_status = kExitOk;
-  if (!CheckCandidate(options.file, options.strict, &check, &exit_status)) return exit_status;
+  if (!CheckCandidate(options.file, options, &check, &exit_status, account)) return exit_status;
 
   std::string base, folder, destination;
   if (!Destination(&base, &folder, &destination)) return kExitFailure;
+  account->Set("destination", destination);
   const bool already = system::SameFile(options.file, destination);
   std::vector<std::string> missing;
   if (!MissingFolders(destination, &missing)) return kExitFailure;
@@ -259,6 +286,7 @@ int Install(const GlobalOptions&, const InstallOptions& options) {
   if (!closed.empty()) {
     for (const std::string& sentence : closed) {
       Diagnose(sentence + ", so no client run by an ordinary user could read the file installed");
+      account->Append(options.allow_unreadable ? "overridden" : "refusals", sentence);
     }
     if (!options.allow_unreadable) {
       Diagnose(options.file + " is not installed" + (options.dry_run ? " (dry run)" : "") +
@@ -283,7 +311,10 @@ int Install(const GlobalOptions&, const InstallOptions& options) {
     if (!reopened) objections.push_back(sentence + ", and a client run by them would get the built-in dictionary");
   }
   if (!objections.empty()) {
-    for (const std::string& objection : objections) Diagnose(objection);
+    for (const std::string& objection : objections) {
+      Diagnose(objection);
+      account->Append(options.force ? "overridden" : "refusals", objection);
+    }
     if (!options.force) {
       Diagnose(options.file + " is not installed" + (options.dry_run ? " (dry run)" : "") +
                "; --force installs it all the same");
@@ -294,18 +325,17 @@ int Install(const GlobalOptions&, const InstallOptions& options) {
 
   if (options.dry_run) {
     for (const std::string& created : missing) {
-      Print("would create the folder %s (%s)\n", created.c_str(), system::kSharedFolderDescription);
+      account->Line("would create the folder " + created + " (" + system::kSharedFolderDescription + ")");
     }
     for (const std::string& repair : repairs) {
-      Print("would open the folder %s to clients again (%s)\n", repair.c_str(), system::kSharedFolderDescription);
+      account->Line("would open the folder " + repair + " to clients again (" + system::kSharedFolderDescription + ")");
     }
     if (already) {
-      Print("would leave %s as it is: it is the installed file\n", destination.c_str());
+      account->Line("would leave " + destination + " as it is: it is the installed file");
     } else if (replaces) {
-      Print("would replace %s with %s, keeping its permissions\n", destination.c_str(), options.file.c_str());
+      account->Line("would replace " + destination + " with " + options.file + ", keeping its permissions");
     } else {
-      Print("would install %s as %s (%s)\n", options.file.c_str(), destination.c_str(),
-            system::kNewFileDescription);
+      account->Line("would install " + options.file + " as " + destination + " (" + system::kNewFileDescription + ")");
     }
     return kExitOk;
   }
@@ -334,7 +364,8 @@ int Install(const GlobalOptions&, const InstallOptions& options) {
       return fail(kExitFailure);
     }
     created.push_back(missing_folder);
-    Print("created the folder %s (%s)\n", missing_folder.c_str(), system::kSharedFolderDescription);
+    account->Line("created the folder " + missing_folder + " (" + system::kSharedFolderDescription + ")");
+    account->Append("created_folders", missing_folder);
   }
   // The folders above the coffre folder are opened first; the coffre folder,
   // whose listing ends every client's search, once it holds the file.
@@ -345,13 +376,15 @@ int Install(const GlobalOptions&, const InstallOptions& options) {
         Diagnose(why);
         return false;
       }
-      Print("opened the folder %s to clients again (%s)\n", repair.c_str(), system::kSharedFolderDescription);
+      account->Line("opened the folder " + repair + " to clients again (" + system::kSharedFolderDescription + ")");
+      account->Append("reopened_folders", repair);
     }
     return true;
   };
   if (!open_again(false)) return fail(kExitFailure);
   if (already) {
-    Print("%s is the installed file already\n", destination.c_str());
+    account->Line(destination + " is the installed file already");
+    account->Set("installed", true);
   } else {
     // The copy in place must be what was checked.
     auto examine = [&](const std::string& temporary) {
@@ -366,11 +399,30 @@ int Install(const GlobalOptions&, const InstallOptions& options) {
     const WriteOutcome outcome =
         WriteFileSafely(destination, bytes, WriteOptions{options.force, kNewFileMode}, examine);
     if (outcome != WriteOutcome::kWritten) return fail(WriteExitStatus(outcome));
-    Print("installed %s as %s\n", options.file.c_str(), destination.c_str());
+    account->Line("installed " + options.file + " as " + destination);
+    account->Set("installed", true);
   }
   system::RemoveFoldersIfInterrupted({});
   if (!open_again(true)) return kExitFailure;
-  return AskTheLibrary(destination, check);
+  return AskTheLibrary(destination, check, account);
+}
+
+// Install, with "-" read from standard input into a temporary file first.
+int InstallInput(const InstallOptions& options, Account* account) {
+  if (options.file != kStandardInput) return Install(options, account);
+  std::string bytes, why;
+  if (!ReadInputBytes(options.file, &bytes, &why)) {
+    Diagnose(why);
+    return kExitFailure;
+  }
+  int status = kExitFailure;
+  WithTemporaryFile(bytes, [&](const std::string& temporary) {
+    InstallOptions from_input = options;
+    from_input.file = temporary;
+    status = Install(from_input, account);
+    return true;
+  });
+  return status;
 }
 
 }  // namespace
@@ -378,19 +430,23 @@ int Install(const GlobalOptions&, const InstallOptions& options) {
 void AddInstallCommand(CommandLine* line) {
   auto options = std::make_shared<InstallOptions>();
   CLI::App* command =
-      AddCommand(line, "install", "FILE [--strict] [--force] [--dry-run]",
-                 "put FILE where the library reads its dictionary, once check accepts it",
-                 [line, options] { return Install(line->options, *options); },
-                 RefusedOptions{kRefuseFile | kRefuseJson, "names its file itself"});
+      AddCommand(line, "install", "FILE [--strict] [--force] [--dry-run] [--allow-unreadable]",
+                 "put FILE (- for standard input) where the library reads its dictionary, once check accepts it",
+                 [line, options] {
+                   Account account(line->options.json);
+                   return account.Finish(InstallInput(*options, &account));
+                 },
+                 RefusedOptions{kRefuseFile | kRefuseRaw, "names its file itself"});
   command->add_option("FILE", options->file)->required();
   command->add_flag("--strict", options->strict);
   command->add_flag("--force", options->force);
   command->add_flag("--dry-run", options->dry_run);
   command->add_flag("--allow-unreadable", options->allow_unreadable);
-  DescribeCommandOption(line, command, "--strict", "refuse, as check --strict does, a file that raises any warning");
+  DescribeCommandOption(line, command, "--strict",
+                        "refuse, as check --strict does, a file that raises any warning (an error refuses without it)");
   DescribeCommandOption(line, command, "--force",
-                        "install where others than root can write, or some user cannot read, and replace as "
-                        "seal --force does");
+                        "install a file with errors, or where others than root can write, or some user cannot read, "
+                        "and replace as seal --force does");
   DescribeCommandOption(line, command, "--dry-run", "say what install would do, and do nothing");
   DescribeCommandOption(line, command, "--allow-unreadable",
                         "install a file that no client run by an ordinary user could read, which --force does "

@@ -280,8 +280,14 @@ ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement
     replacement->group = static_cast<unsigned>(status.st_gid);
     replacement->device = static_cast<unsigned long long>(status.st_dev);
     replacement->inode = static_cast<unsigned long long>(status.st_ino);
-    // Read-only for everyone, or for the user running kortab.
-    replacement->target_read_only = (status.st_mode & 0222) == 0 || access(replacement->target.c_str(), W_OK) != 0;
+    // Read-only for everyone, or for the user running kortab. On a read-only
+    // mount nothing replaces it, --force included.
+    const bool writable = access(replacement->target.c_str(), W_OK) == 0;
+    if (!writable && errno == EROFS) {
+      return Say(message, ReplaceOutcome::kFailed,
+                 replacement->target + " is on a read-only file system, so it cannot be replaced; it is left as it is");
+    }
+    replacement->target_read_only = (status.st_mode & 0222) == 0 || !writable;
     if (replacement->target_read_only && !force) {
       return Say(message, ReplaceOutcome::kRefused,
                  replacement->target + " is read-only (mode " + Octal(replacement->mode) +

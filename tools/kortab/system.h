@@ -20,7 +20,7 @@ namespace kortab_cli::system {
 std::vector<std::string> NarrowArguments(int argc, char** argv);
 std::vector<std::string> WideArguments(int argc, wchar_t** argv);
 
-// Standard output and error as the client writes them: binary (LF line ends
+// Standard input, output and error as the client uses them: binary (LF line ends
 // everywhere), UTF-8 on a Windows console, and on POSIX systems SIGPIPE at its
 // default action, so that a reader closing the pipe early ends the program
 // quietly, as it ends any other tool; other failed writes are reported.

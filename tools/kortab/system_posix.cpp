@@ -195,8 +195,17 @@ Access AccessOf(const std::string& path, PathRole, bool* known) {
   }
   if (acl != nullptr) acl_free(acl);
   // Anyone may add a file to a folder with the sticky bit; a file there
-  // cannot be trusted to be the one that was put there.
-  if (folder && (status.st_mode & S_ISVTX)) AddOnce(&access.writers, "every user (the folder has the sticky bit)");
+  // cannot be trusted to be the one that was put there. Every user is named
+  // once, with the reason.
+  if (folder && (status.st_mode & S_ISVTX)) {
+    constexpr char kSticky[] = "every user (the folder has the sticky bit)";
+    auto plain = std::find(access.writers.begin(), access.writers.end(), "every user");
+    if (plain != access.writers.end()) {
+      *plain = kSticky;
+    } else {
+      AddOnce(&access.writers, kSticky);
+    }
+  }
   return access;
 }
 

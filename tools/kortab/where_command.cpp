@@ -39,6 +39,16 @@ Place ExamineFile(const std::string& path) {
     place.json["status"] = TAB_ERR_FILE_OPEN;
     place.json["reason"] = "it is " + kind + ", not a regular file";
     place.line = "file " + path + ": cannot be opened: it is " + kind + ", not a regular file (status 2)";
+  } else if (check.fault == kortab::CheckFault::kCannotOpen && system::SameFile(path, path)) {
+    // It is there, but this user may not open it, as the library run by this
+    // user could not.
+    const std::string reason = WhyCannotRead(path);
+    place.json["found"] = true;
+    place.json["accepted"] = false;
+    place.json["status"] = check.status;
+    place.json["reason"] = reason;
+    place.line = "file " + path + ": a file, which this user cannot open" + (reason.empty() ? "" : " (" + reason + ")") +
+                 " (status " + std::to_string(check.status) + ")";
   } else if (check.fault == kortab::CheckFault::kCannotOpen) {
     const std::string reason = WhyCannotRead(path);
     place.json["found"] = false;
@@ -56,6 +66,16 @@ Place ExamineFile(const std::string& path) {
     place.json["accepted"] = true;
     place.json["status"] = check.status;
     place.line = "file " + path + ": accepted";
+    // What the library loads, but serves wrongly, as check says it.
+    std::vector<Finding> findings;
+    std::string bytes, why;
+    const FindingCounts counts = ReadFileBytes(path, &bytes, &why) ? AddJudgement(bytes, &findings) : FindingCounts{};
+    place.json["errors"] = counts.errors;
+    if (counts.errors > 0) {
+      place.line += " by the library, but with " + DescribeCounts(FindingCounts{counts.errors, 0}) + " (" +
+                    RulesOf(findings, kortab::FindingKind::kError) + "): " + kErrorConsequence +
+                    "; kortab check names them";
+    }
   } else {
     const Finding refusal = RefusalFinding(check);
     place.json["found"] = true;
@@ -168,7 +188,6 @@ int Where(const GlobalOptions& options) {
   ClientView caller;
   caller.status = status;
   caller.file = status == TAB_OK && !places.empty() ? places.back().json.value("path", "") : "";
-  caller.checksum = checksum.bytes;
   const ClientView clients = ViewOfClients();
   const bool clients_differ = !SameSource(caller, clients);
   if (clients.coffre_exists && !clients.coffre_listed) {
