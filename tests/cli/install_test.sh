@@ -145,7 +145,7 @@ chmod 644 $installed
 # result: a new file under umask 077 is 0600.
 mv $installed installed.keep
 (umask 077 && "${client[@]}" build new.txt -o $installed) >run.out 2>run.err
-rc=$? err=$(cat run.err)
+rc=$? out=$(cat run.out) err=$(cat run.err)
 expect_rc 0 "build -o into the coffre under umask 077"
 expect_out "$installed: warning: $installed cannot be read by every other user: this is where the library reads its dictionary" \
   "build -o into the coffre under umask 077"
@@ -153,7 +153,7 @@ run seal $installed
 expect_out "$installed: warning: $installed cannot be read by every other user" "seal of a 0600 file in the coffre"
 chmod 644 $installed
 run seal $installed
-grep -qF "cannot be read by" run.err && fail "seal of a 0644 file in the coffre warns: $err"
+grep -qF "cannot be read by" run.out run.err && fail "seal of a 0644 file in the coffre warns: $out"
 mv installed.keep $installed
 
 # A coffre folder that clients cannot list sends them to WINDIR: where names

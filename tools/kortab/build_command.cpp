@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kortab/account.h"
 #include "kortab/client_view.h"
+#include "kortab/account.h"
 #include "kortab/command_line.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
@@ -187,7 +187,7 @@ int Build(const BuildOptions& options, Account* account) {
     Diagnose("standard output: " + summary);
   } else {
     account->Line(options.output + ": " + summary);
-    WarnIfClientsCannotRead(options.output);
+    SayIfClientsCannotRead(options.output, account);
   }
   return kExitOk;
 }

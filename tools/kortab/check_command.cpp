@@ -73,12 +73,14 @@ int Check(const GlobalOptions& options, bool strict, const std::string& path, co
   const std::vector<std::string> leftovers = path == kStandardInput ? std::vector<std::string>{} : LeftoverNotes(path);
   std::vector<std::string> notes = leftovers;
   // The Windows folder's file serves no client while an empty coffre folder ends the search.
-  const ClientView clients = ViewOfClients();
-  const std::string hidden = HiddenWindowsFile(clients);
-  if (!hidden.empty() && system::SameFile(hidden, path)) {
-    notes.push_back("the coffre folder " + clients.coffre +
-                        " holds no dictionary file and hides this one: clients get the built-in dictionary; "
-                        "install a file there, or remove the empty folders");
+  if (path != kStandardInput) {
+    const ClientView clients = ViewOfClients();
+    const std::string hidden = HiddenWindowsFile(clients);
+    if (!hidden.empty() && system::SameFile(hidden, path)) {
+      notes.push_back("the coffre folder " + clients.coffre +
+                      " holds no dictionary file and hides this one: clients get the built-in dictionary; "
+                      "install a file there, or remove the empty folders");
+    }
   }
   if (options.json) {
     Json list = Json::array();

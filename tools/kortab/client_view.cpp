@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "kortab.h"
+#include "kortab/account.h"
 #include "kortab/output.h"
 #include "kortab/queried_dictionary.h"
 #include "kortab/system.h"
@@ -73,7 +74,6 @@ ClientView ViewOfClients() {
   kortab::DictionaryCheck check{};
   kortab::CheckDictionaryFile(view.file.c_str(), &check);
   view.status = check.status;
-  if (check.status == TAB_OK) view.checksum = check.checksum_label;
   return view;
 }
 
@@ -86,7 +86,7 @@ std::string Describe(const ClientView& view) { return Describe(view.status, view
 
 bool SameSource(const ClientView& a, const ClientView& b) {
   if (a.status != b.status) return false;
-  return a.status != TAB_OK || ((a.file == b.file || system::SameFile(a.file, b.file)) && a.checksum == b.checksum);
+  return a.status != TAB_OK || a.file == b.file || system::SameFile(a.file, b.file);
 }
 
 std::string HiddenWindowsFile(const ClientView& view) {
@@ -114,11 +114,13 @@ std::string WhyClientsCannotRead(const std::string& path) {
   return "";
 }
 
-void WarnIfClientsCannotRead(const std::string& path) {
+void SayIfClientsCannotRead(const std::string& path, Account* account) {
   const std::string why = WhyClientsCannotRead(path);
   if (why.empty()) return;
-  Annotate(path + ": warning: " + why + ": this is where the library reads its dictionary, and a client run by " +
-           system::kClientsName + " gets the built-in dictionary (status 2)");
+  const std::string warning = why + ": this is where the library reads its dictionary, and a client run by " +
+                              system::kClientsName + " gets the built-in dictionary (status 2)";
+  account->Line(path + ": warning: " + warning);
+  account->Append("access", warning);
 }
 
 }  // namespace kortab_cli

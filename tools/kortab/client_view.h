@@ -18,7 +18,6 @@ struct ClientView {
   bool file_exists = false;    // whether anything is there by that name
   bool readable = false;       // whether such a user can open it
   uint16_t status = 2;         // the source status of that user's answers (TAB_ERR_FILE_OPEN)
-  std::string checksum;        // the file's Checksum label, when status is 0
 };
 
 ClientView ViewOfClients();
@@ -28,7 +27,7 @@ std::string Describe(uint16_t status, const std::string& file);
 std::string Describe(const ClientView& view);
 
 // Whether two views answer from one source: the same status and, for a file,
-// the same file with the same Checksum row.
+// the same file (read at the same moment, so with the same content).
 bool SameSource(const ClientView& a, const ClientView& b);
 
 // The Windows folder's dictionary file, when one is there and an existing
@@ -46,7 +45,9 @@ std::string WindowsFolderFile();
 // user". Empty when it can, or when `path` is elsewhere.
 std::string WhyClientsCannotRead(const std::string& path);
 
-// Says so, as a warning on standard error, after a command wrote `path`.
-void WarnIfClientsCannotRead(const std::string& path);
+// Says so after a command wrote `path`: a warning line of `account`, and
+// in its document under "access".
+class Account;
+void SayIfClientsCannotRead(const std::string& path, Account* account);
 
 }  // namespace kortab_cli

@@ -16,8 +16,8 @@
 #include "maintenance/check.h"
 #include "maintenance/refusals.h"
 #include "kortab/access.h"
-#include "kortab/account.h"
 #include "kortab/client_view.h"
+#include "kortab/account.h"
 #include "kortab/command_line.h"
 #include "kortab/queried_dictionary.h"
 #include "kortab/file_writing.h"
@@ -206,8 +206,10 @@ int AskTheLibrary(const std::string& installed, const kortab::DictionaryCheck& c
     ClientView installed_view;
     installed_view.status = status;
     installed_view.file = read;
-    installed_view.checksum = checksum.bytes;
     const ClientView clients = ViewOfClients();
+    account->Set("clients", Json{{"status", clients.status},
+                                 {"file", clients.file.empty() ? Json(nullptr) : Json(clients.file)},
+                                 {"installed_file", SameSource(installed_view, clients)}});
     if (SameSource(installed_view, clients)) return kExitOk;
     Diagnose("a client run by " + std::string(system::kClientsName) + " gets " + Describe(clients) +
              ", not the file installed; kortab where says why");
@@ -284,6 +286,7 @@ int Install(const InstallOptions& options, Account* account) {
   if (!closed.empty()) {
     for (const std::string& sentence : closed) {
       Diagnose(sentence + ", so no client run by an ordinary user could read the file installed");
+      account->Append(options.allow_unreadable ? "overridden" : "refusals", sentence);
     }
     if (!options.allow_unreadable) {
       Diagnose(options.file + " is not installed" + (options.dry_run ? " (dry run)" : "") +
@@ -374,6 +377,7 @@ int Install(const InstallOptions& options, Account* account) {
         return false;
       }
       account->Line("opened the folder " + repair + " to clients again (" + system::kSharedFolderDescription + ")");
+      account->Append("reopened_folders", repair);
     }
     return true;
   };

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "kortab/account.h"
 #include "kortab/client_view.h"
+#include "kortab/account.h"
 #include "kortab/command_line.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
@@ -139,8 +139,8 @@ int Seal(const SealOptions& options, Account* account) {
     const FindingCounts counts = AddJudgement(text, &findings);
     account->Findings(path, findings);
     account->Line(path + ": already verifies; left unchanged");
-    WarnIfClientsCannotRead(path);
     account->Set("checksum", before.checksum_label);
+    SayIfClientsCannotRead(path, account);
     if (counts.errors > 0) {
       const std::string errors = Plural(counts.errors, "error") + " (" +
                                  RulesOf(findings, kortab::FindingKind::kError) + "): " + kErrorConsequence;
@@ -229,7 +229,7 @@ int Seal(const SealOptions& options, Account* account) {
                   " after the last line end, which the library does not read");
   }
   if (overridden) account->Line("  sealed with --force, past what the messages above say");
-  WarnIfClientsCannotRead(path);
+  SayIfClientsCannotRead(path, account);
   return kExitOk;
 }
 

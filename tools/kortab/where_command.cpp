@@ -188,7 +188,6 @@ int Where(const GlobalOptions& options) {
   ClientView caller;
   caller.status = status;
   caller.file = status == TAB_OK && !places.empty() ? places.back().json.value("path", "") : "";
-  caller.checksum = checksum.bytes;
   const ClientView clients = ViewOfClients();
   const bool clients_differ = !SameSource(caller, clients);
   if (clients.coffre_exists && !clients.coffre_listed) {
