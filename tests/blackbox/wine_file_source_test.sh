@@ -134,7 +134,9 @@ mkdir -p "$coffre"
 cp "$work/coffre.kor" "$coffre/DICO-FR.KOR"
 cp "$work/windows.kor" "$windows/DICO-FR.KOR"
 scenario coffre_file 0 coffre
-where_case coffre_file "1. coffre folder $coffre_dir: found" "2. file $coffre_dir\\DICO-FR.KOR: accepted" \
+# The row with byte 26 is a control-byte error, which where names; the
+# library loads the file all the same.
+where_case coffre_file "1. coffre folder $coffre_dir: found" "2. file $coffre_dir\\DICO-FR.KOR: accepted by the library, but with 1 error (control-byte): clients would get wrong, missing or unreachable answers for what the file says; kortab check names them" \
   "a client started now gets: dictionary file $coffre_dir\\DICO-FR.KOR (status 0)"
 
 # A coffre folder that exists but is empty still counts as found: the open
@@ -153,7 +155,7 @@ mkdir -p "$common/velmora/qem"
 cp "$work/windows.kor" "$windows/DICO-FR.KOR"
 scenario windows_file 0 windows
 where_case windows_file "1. coffre folder $coffre_dir: no folder" '2. Windows folder (WINDIR) C:\windows: found' \
-  '3. file C:\windows\DICO-FR.KOR: accepted' \
+  '3. file C:\windows\DICO-FR.KOR: accepted by the library, but with 1 error (control-byte): clients would get wrong, missing or unreachable answers for what the file says; kortab check names them' \
   'a client started now gets: dictionary file C:\windows\DICO-FR.KOR (status 0)'
 
 # Files beside the coffre folder's parents are never used.
