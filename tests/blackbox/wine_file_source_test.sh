@@ -134,7 +134,8 @@ mkdir -p "$coffre"
 cp "$work/coffre.kor" "$coffre/DICO-FR.KOR"
 cp "$work/windows.kor" "$windows/DICO-FR.KOR"
 scenario coffre_file 0 coffre
-# The byte 26 is a control byte, which where names as the error it is.
+# The row with byte 26 is a control-byte error, which where names; the
+# library loads the file all the same.
 where_case coffre_file "1. coffre folder $coffre_dir: found" "2. file $coffre_dir\\DICO-FR.KOR: accepted by the library, but with 1 error (control-byte): clients would get wrong, missing or unreachable answers for what the file says; kortab check names them" \
   "a client started now gets: dictionary file $coffre_dir\\DICO-FR.KOR (status 0)"
 

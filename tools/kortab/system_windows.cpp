@@ -296,10 +296,22 @@ bool RemoveEmptyFolder(const std::string& path, std::string* why) {
 
 const char kClientsName[] = "Users";
 
+namespace {
+
+// Under Wine every program runs as the one POSIX user who runs Wine, and the
+// descriptors that Wine shows are made up from the POSIX mode (Users appear
+// in none): a client there reads whatever kortab reads.
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+}  // namespace
+
 bool ClientsMay(const std::string& path, ClientNeed need) {
   const bool exists = GetFileAttributesW(ToWide(path, CP_UTF8).c_str()) != INVALID_FILE_ATTRIBUTES;
   // Passing through a folder needs no right of its own on Windows.
-  if (need == ClientNeed::kPass || !exists) return exists;
+  if (need == ClientNeed::kPass || !exists || UnderWine()) return exists;
   // Reading a file and listing a folder are the same right, FILE_READ_DATA.
   PSID owner = nullptr;
   const windows_access::Descriptor descriptor = SecurityOf(path, &owner);
