@@ -341,10 +341,6 @@ void ReleaseMemory(void* area) {
 // system keeps no record.
 ProcessorAnswer KnownShaExtensions() { return ProcessorAnswer::kUnknown; }
 
-void WatchForProcessEnd() {}
-
-bool ProcessEnding() { return false; }
-
 void LockLoad() { fake::g_load_lock.lock(); }
 
 void UnlockLoad() { fake::g_load_lock.unlock(); }

@@ -132,11 +132,6 @@ void ReleaseMemory(void* area) { HeapFree(GetProcessHeap(), 0, area); }
 // The system's processor features name no SHA extensions on x86.
 ProcessorAnswer KnownShaExtensions() { return ProcessorAnswer::kUnknown; }
 
-// DllMain's reserved argument tells an exit from a FreeLibrary.
-void WatchForProcessEnd() {}
-
-bool ProcessEnding() { return false; }
-
 void LockLoad() { AcquireSRWLockExclusive(&g_load_lock); }
 
 void UnlockLoad() { ReleaseSRWLockExclusive(&g_load_lock); }
