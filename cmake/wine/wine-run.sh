@@ -32,17 +32,21 @@ report_server_end() {
 # program runs once more, the prefix's log and stderr say so, and the second
 # run's output and status are what the caller gets. This needs the output
 # held until the program ends, so it applies only where both streams go to a
-# pipe or a file, and where standard input cannot have been consumed (not a
-# pipe or a file): elsewhere the program runs once, straight on the streams.
+# pipe or a file, where standard input cannot have been consumed (not a pipe
+# or a file), and where a folder for it can be made: elsewhere the program
+# runs once, straight on the streams.
 holdable() { [ -p "$1" ] || [ -f "$1" ]; }
-if ! holdable /dev/fd/1 || ! holdable /dev/fd/2 || holdable /dev/fd/0; then
+held=""
+if holdable /dev/fd/1 && holdable /dev/fd/2 && ! holdable /dev/fd/0; then
+  held=$(mktemp -d "${TMPDIR:-/tmp}/wine-run.XXXXXX" 2>/dev/null) || held=""
+fi
+if [ -z "$held" ]; then
   status=0
   "$wine" "$@" || status=$?
   report_server_end "$status"
   exit "$status"
 fi
 
-held=$(mktemp -d "${TMPDIR:-/tmp}/wine-run.XXXXXX")
 child=""
 # An interrupted run (a timeout, say) still hands on what the program wrote.
 hand_on() {
