@@ -50,13 +50,13 @@ FIXTURE_SOURCE = "\n".join([
     "NOM_CHAMP\tNOM_CHAMP\t\t\tNom du champ",
     "NOM_CHAMP\tG999\t\t\tInformations fichier",
     "NOM_CHAMP\tG98\t\t\tÉtiquette",
-    "G999\tVersion\t\t\tVersion : 99.01 - œuvre",
     "G98\tœ\t\t\tœuvre, cœur, sœur",
     "G98\t€\tç\t\tcoût en € à Noël",
     "G98\tÀÉ\t*\t*\tpremière, deuxième, hôtel, garçon, maïs ",
     "G98\thigh\t\t\t" + CHARACTERS[:64],
     "G98\thigh\tô\t\t" + CHARACTERS[64:],
     "G98\tc1\t\t\t\x81\x8d\x8f\x90\x9d",
+    "G999\tVersion\t\t\tVersion : 99.01 - œuvre",
     "",
 ])
 
@@ -180,7 +180,9 @@ def main():
         (work / folder).mkdir(parents=True)
     shutil.copyfile(shipped, work / "shipped" / "DICO-FR.KOR")
     (work / "fixture.source").write_text(FIXTURE_SOURCE, encoding="utf-8")
-    made = subprocess.run([client, "build", str(work / "fixture.source"), "-o",
+    # G97 is listed with no rows on purpose (every query of it answers 12), an
+    # error that build refuses unless told.
+    made = subprocess.run([client, "build", "--force", str(work / "fixture.source"), "-o",
                            str(work / "fixture" / "DICO-FR.KOR")],
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=False)
     if made.returncode != 0:

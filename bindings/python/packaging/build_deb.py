@@ -49,11 +49,11 @@ def main():
     source_dir, version, revision, epoch, work, output = sys.argv[1:]
     full_version = f"{version}-{revision}"
     major = version.split(".")[0]
-    changelog = os.path.join(source_dir, "packaging", "debian", "changelog")
+    changelog = os.path.join(source_dir, "debian", "changelog")
     with open(changelog, encoding="utf-8") as file:
         top = file.readline()
     if not top.startswith(f"kortab ({full_version}) "):
-        sys.exit(f"packaging/debian/changelog begins {top.strip()!r}; the package is {full_version}")
+        sys.exit(f"debian/changelog begins {top.strip()!r}; the package is {full_version}")
 
     root = os.path.join(work, NAME)
     shutil.rmtree(root, ignore_errors=True)
@@ -68,6 +68,9 @@ def main():
         file.write(copyright_text(source_dir))
     with open(os.path.join(doc_dir, "changelog.Debian.gz"), "wb") as file:
         subprocess.run(["gzip", "-9", "-n", "-c", changelog], stdout=file, check=True)
+    # The upstream changelog, as every package of the project carries it.
+    with open(os.path.join(doc_dir, "changelog.gz"), "wb") as file:
+        subprocess.run(["gzip", "-9", "-n", "-c", os.path.join(source_dir, "CHANGELOG.md")], stdout=file, check=True)
     overrides_dir = os.path.join(root, "usr", "share", "lintian", "overrides")
     os.makedirs(overrides_dir)
     shutil.copyfile(os.path.join(os.path.dirname(os.path.abspath(__file__)), f"{NAME}.lintian-overrides"),

@@ -15,7 +15,8 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 
 listing=$(dpkg-deb --fsys-tarfile "$deb" | tar tf - | grep -v '/$' | sort)
 expected=$(printf '%s\n' ./usr/lib/python3/dist-packages/kortab/__init__.py \
-  ./usr/share/doc/python3-kortab/changelog.Debian.gz ./usr/share/doc/python3-kortab/copyright \
+  ./usr/share/doc/python3-kortab/changelog.Debian.gz ./usr/share/doc/python3-kortab/changelog.gz \
+  ./usr/share/doc/python3-kortab/copyright \
   ./usr/share/lintian/overrides/python3-kortab | sort)
 [ "$listing" = "$expected" ] || fail "python3-kortab holds:"$'\n'"$listing"
 depends=$(dpkg-deb -f "$deb" Depends)
