@@ -172,6 +172,93 @@ __attribute__((always_inline)) inline const unsigned char* ScanLine(const unsign
   return after;
 }
 
+#if defined(__SSE2__)
+// The common line, read whole in one scan: it ends within `stop`, holds no
+// NUL byte and no carriage return but one right before its line feed, and
+// is short enough that every chunk and every store stays 32 bytes inside
+// `readable` and the record. Each chunk is stored where it stands with its
+// tabs turned into NULs, the first five tabs are noted, and the label then
+// moves over the declared length: no test per character, and no branch per
+// field. Null for any other line, which ScanLine then reads from its start
+// as if this had never looked at it.
+__attribute__((always_inline)) inline const unsigned char* ReadWholeLine(const unsigned char* start,
+                                                                         const unsigned char* stop,
+                                                                         const unsigned char* readable, char* record,
+                                                                         uint16_t* written, uint16_t field_start[],
+                                                                         uint16_t* tab_count) {
+  const __m128i tabs = _mm_set1_epi8(static_cast<char>(kTab));
+  const __m128i line_feeds = _mm_set1_epi8(static_cast<char>(kLineFeed));
+  const __m128i carriage_returns = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
+  const __m128i nuls = _mm_setzero_si128();
+  unsigned tab_at[kRecordFields];  // the first five tabs
+  unsigned found = 0;
+  unsigned line_feed = 0;         // offset of the line feed
+  unsigned carriage_return = 0;   // 1 when a carriage return comes right before it
+  unsigned last_was_cr = 0;       // the chunk before ended with a carriage return
+  for (unsigned offset = 0;; offset += kChunkSize) {
+    const unsigned char* const at = start + offset;
+    if (at >= stop || readable - at < 2 * kChunkSize || offset + 2 * kChunkSize > kLineRecordSize) return nullptr;
+    const auto left = static_cast<std::size_t>(stop - at);
+    const unsigned looked_at = left < kChunkSize ? (1u << left) - 1 : 0xFFFFu;
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i tab_bytes = _mm_cmpeq_epi8(chunk, tabs);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(record + offset), _mm_andnot_si128(tab_bytes, chunk));
+    unsigned tab_bits = looked_at & static_cast<unsigned>(_mm_movemask_epi8(tab_bytes));
+    const unsigned line_feed_bits =
+        looked_at & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, line_feeds)));
+    const unsigned nul_bits = looked_at & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, nuls)));
+    const unsigned cr_bits =
+        looked_at & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, carriage_returns)));
+    if (line_feed_bits == 0) {
+      // A carriage return may only be the one before the line feed, which
+      // the next chunk must then begin with.
+      if ((nul_bits | (cr_bits & 0x7FFFu) | last_was_cr) != 0) return nullptr;
+      last_was_cr = cr_bits;
+    } else {
+      const unsigned first = line_feed_bits & (0u - line_feed_bits);
+      const unsigned before = first - 1;  // the bytes before the line feed
+      const unsigned cr_before = cr_bits & before;
+      if ((nul_bits & before) != 0 || (cr_before & ~(first >> 1)) != 0 || (last_was_cr != 0 && first != 1)) {
+        return nullptr;
+      }
+      carriage_return = (cr_before | last_was_cr) != 0 ? 1 : 0;
+      tab_bits &= before;
+      line_feed = offset + static_cast<unsigned>(__builtin_ctz(line_feed_bits));
+    }
+    for (; tab_bits != 0 && found < kRecordFields; tab_bits &= tab_bits - 1) {
+      tab_at[found++] = offset + static_cast<unsigned>(__builtin_ctz(tab_bits));
+    }
+    if (line_feed_bits != 0) break;
+  }
+  const unsigned line_end = line_feed - carriage_return;  // past the last field
+  unsigned end;  // where the record's last NUL goes, which EndLine writes
+  if (found == kRecordFields) {
+    // The label, from past the fifth tab to the line's end, goes where the
+    // declared length began; its chunks are taken from the line, which is
+    // readable 32 bytes past its line feed, and end before the record does.
+    const unsigned to = tab_at[3] + 1;
+    const unsigned from = tab_at[4] + 1;
+    const unsigned label_length = line_end - from;
+    for (unsigned k = 0; k < label_length; k += kChunkSize) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + from + k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(record + to + k),
+                       _mm_andnot_si128(_mm_cmpeq_epi8(chunk, tabs), chunk));
+    }
+    end = to + label_length;
+  } else if (found == kRecordFields - 1) {
+    end = tab_at[3] + 1;  // the declared length is not kept, and no label follows it
+  } else {
+    end = line_end;
+  }
+  *written = static_cast<uint16_t>(end);
+  *tab_count = static_cast<uint16_t>(found);
+  for (unsigned k = 0; k + 1 < kRecordFields; ++k) {
+    field_start[k + 1] = k < found ? static_cast<uint16_t>(tab_at[k] + 1) : 0;
+  }
+  return start + line_feed + 1;
+}
+#endif
+
 // Both sides give the outcome of requesting the characters one by one: at
 // most 521 are looked at, and then the next one, if there is any, makes the
 // line too long; the end of data or a read error before the line feed drops
@@ -202,6 +289,16 @@ uint16_t ReadFileSideLine(CharSource* source, char* record, uint16_t* length,
     const uint16_t available = static_cast<uint16_t>(block->filled - block->position);
     const uint16_t room = static_cast<uint16_t>(kMaxLineLength - looked_at);
     const unsigned char* const stop = start + (available < room ? available : room);
+#if defined(__SSE2__)
+    if (looked_at == 0) {
+      const unsigned char* const whole = ReadWholeLine(start, stop, block->bytes + block->filled + kFileBlockSlack,
+                                                       record, &line.written, line.field_start, &line.tabs);
+      if (whole != nullptr) {
+        block->position = static_cast<uint16_t>(whole - block->bytes);
+        return EndLine(&line, static_cast<uint16_t>(whole - start), length, digest);
+      }
+    }
+#endif
     const unsigned char* after = ScanLine(start, stop, block->bytes + block->filled + kFileBlockSlack, &line);
     const unsigned char* const end = after != nullptr ? after : stop;
     looked_at = static_cast<uint16_t>(looked_at + (end - start));
@@ -217,6 +314,14 @@ uint16_t ReadTextLine(CharSource* source, char* record, uint16_t* length,
   const unsigned char* const end = source->text + source->text_length;
   const unsigned char* const stop = end - start > kMaxLineLength ? start + kMaxLineLength : end;
   LineState line{record, fields};
+#if defined(__SSE2__)
+  const unsigned char* const whole =
+      ReadWholeLine(start, stop, end, record, &line.written, line.field_start, &line.tabs);
+  if (whole != nullptr) {
+    source->position = static_cast<std::size_t>(whole - source->text);
+    return EndLine(&line, static_cast<uint16_t>(whole - start), length, digest);
+  }
+#endif
   const unsigned char* after = ScanLine(start, stop, end, &line);
   if (after != nullptr) {
     source->position = static_cast<std::size_t>(after - source->text);

@@ -228,6 +228,42 @@ TEST(LineReader, RandomLinesGiveTheFormatsRecordsFieldsAndCounts) {
   }
 }
 
+// Lines of the usual shapes, with and without a carriage return before the
+// line feed or elsewhere, shifted a byte at a time so that every separator
+// falls at every place of a 16-byte chunk: records, fields and counts are
+// the format's, line after line.
+TEST(LineReader, UsualLinesAtEveryAlignmentGiveTheFormatsRecordsAndFields) {
+  const std::string shapes[] = {"\tC\tk2\tk3", "\tC\tk2\tk3\t12", "\tC\t\t\t12\tLibelle",
+                                "\tCode\tk\t\t7\tLa\tbel", "\tC", ""};
+  const std::string endings[] = {"\n", "\r\n", "\r\r\n", "x\ry\n", "\r\tz\n"};
+  std::vector<std::string> lines;
+  std::string text;
+  for (const std::string& shape : shapes) {
+    for (const std::string& ending : endings) {
+      for (std::size_t name = 1; name <= 33; ++name) {
+        lines.push_back(std::string(name, 'T') + shape + std::string(name % 17, 'L') + ending);
+        text += lines.back();
+      }
+    }
+  }
+  text += std::string(64, 'p') + "\n";  // the lines above are read far from the text's end
+  CharSource source = TextCharSource(text.data(), text.size());
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    char record[kLineRecordSize];
+    uint16_t length = 0;
+    DigestCount digest{};
+    FieldStarts fields{};
+    ASSERT_EQ(ReadDictionaryLine(&source, record, &length, &digest, &fields), TAB_OK);
+    EXPECT_EQ(std::string(record, length), RecordByTheFormat(line));
+    EXPECT_EQ(digest.bytes, line.size());
+    const FieldStarts wanted = FieldsByTheFormat(line);
+    EXPECT_EQ(fields.count, wanted.count);
+    EXPECT_TRUE(fields.known);
+    for (int k = 1; k < wanted.count; ++k) EXPECT_EQ(fields.start[k], wanted.start[k]) << k;
+  }
+}
+
 // What the line reader gives for each line of `text`, to its end: the
 // results, records, lengths and counts in order.
 std::string EveryLine(CharSource* source) {
