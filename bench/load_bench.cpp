@@ -1,7 +1,9 @@
 // The library's costs beside the least that the same work could cost, timed
 // in one run on the real platform: each benchmark has a baseline, and the
-// run ends with their ratios against the targets.
-//   cold first query from a verified file vs fopen, fread and fclose of the file and
+// run ends with their ratios against the targets, the ratio last on each line.
+//   cold first query from a verified file of 4 KiB, 16 KiB, 24 KB (the built-in
+//   text) and 64 KiB, each
+//                                         vs fopen, fread and fclose of that file and
 //                                            OpenSSL's SHA-1 of its bytes
 //   cold first query from the built-in text vs one pass that splits it into fields
 //   the same two first queries in-process (below)
@@ -23,11 +25,14 @@
 
 #include <dlfcn.h>
 #include <openssl/sha.h>
+#include <unistd.h>
 
 #include "dictionary/builtin_dictionary.h"
 #include "dictionary/loader.h"
+#include "dictionary/reading.h"
 #include "kortab.h"
 #include "support/real_platform.h"
+#include "support/seal.h"
 
 using namespace kortab;
 
@@ -38,10 +43,67 @@ using test_support::UseWindowsFolder;
 
 // Folders for the library's last resort, WINDIR: one holding the dictionary
 // file (the built-in text, which verifies), one empty.
+std::string BuiltInString() {
+  return std::string(reinterpret_cast<const char*>(kBuiltInDictionary), kBuiltInDictionaryLength);
+}
+
 const test_support::WindowsFolders& BenchFolders() {
-  static const test_support::WindowsFolders folders = test_support::MakeWindowsFolders(
-      "kortab-bench", std::string(reinterpret_cast<const char*>(kBuiltInDictionary), kBuiltInDictionaryLength));
+  static const test_support::WindowsFolders folders = test_support::MakeWindowsFolders("kortab-bench", BuiltInString());
   return folders;
+}
+
+// The dictionaries of the cold first queries, by their size in bytes: the
+// built-in text cut short or grown, and sealed so that it verifies. Each
+// keeps the built-in text's mix of rows (about 33 bytes a line).
+constexpr std::size_t kBuiltInSize = 0;  // the built-in text as it is, 23,966 bytes
+constexpr std::size_t kFileSizes[] = {4096, 16384, kBuiltInSize, 65536};
+
+// The built-in text's lines in front of its G999 rows, taken while they fit
+// in `size` bytes with the Version row and the Checksum row; past the text's
+// end, its lines again under tables of other names ("R1G00", ...). Then the
+// Version row, and the Checksum row that seals the rest.
+std::string SizedDictionary(std::size_t size) {
+  const std::string text = BuiltInString();
+  if (size == kBuiltInSize) return text;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at + 1));
+    at = end + 1;
+  }
+  const std::string version = lines[lines.size() - 2];
+  lines.resize(lines.size() - 2);  // the G999 rows
+  const std::size_t checksum_line = test_support::ChecksumLine(test_support::ChecksumLabel("")).size();
+  const std::size_t budget = size - version.size() - checksum_line;
+  std::string body;
+  for (int copy = 0;; ++copy) {
+    for (const std::string& line : lines) {
+      const std::string row = copy == 0 ? line : "R" + std::to_string(copy) + line;
+      if (body.size() + row.size() > budget) return test_support::Seal(body + version);
+      body += row;
+    }
+  }
+}
+
+std::string SizeName(std::size_t size) {
+  return size == kBuiltInSize ? std::to_string(kBuiltInDictionaryLength) : std::to_string(size);
+}
+
+// A folder holding the dictionary of each size, and one empty.
+struct SizedFolder {
+  std::size_t size;
+  test_support::WindowsFolders folders;
+};
+
+const std::vector<SizedFolder>& SizedFolders() {
+  static const std::vector<SizedFolder> made = [] {
+    std::vector<SizedFolder> folders;
+    for (std::size_t size : kFileSizes) {
+      folders.push_back({size, test_support::MakeWindowsFolders("kortab-bench-" + SizeName(size), SizedDictionary(size))});
+    }
+    return folders;
+  }();
+  return made;
 }
 
 uint16_t FirstQuery() {
@@ -134,6 +196,19 @@ void BuiltInText_Baseline(benchmark::State& state) {
   for (auto _ : state) SplitBuiltInText();
 }
 BENCHMARK(BuiltInText_Baseline);
+
+// The first reading's own work, the line reader and the store, on the
+// built-in text: a store built and emptied again, as the baseline takes its
+// pool and gives it back.
+void LineReaderAndStore(benchmark::State& state) {
+  static DictionaryStore store;
+  for (auto _ : state) {
+    CharSource source = BuiltInCharSource();
+    if (BuildStore(&store, &source) != TAB_OK) state.SkipWithError("the built-in text did not build");
+    ResetStore(&store);
+  }
+}
+BENCHMARK(LineReaderAndStore);
 
 void InProcessFirstQueryFromFile(benchmark::State& state) {
   UseWindowsFolder(BenchFolders().with_file);
@@ -305,12 +380,35 @@ BENCHMARK_CAPTURE(Label_BaselineWithTableSearch, WildcardRowOfG102, kWildcardRow
 
 constexpr uint16_t kConversionLength = 32767;
 
+// Where the two buffers of a conversion stand decides much of what a copy
+// costs: a destination a small distance past its source modulo 4 KiB makes
+// the processor take the stores for loads of the same place (4 KiB
+// aliasing), and the C library's copy changes its method with the buffers'
+// alignment. The conversion and its baseline both run on this one placement,
+// chosen so that none of that weighs: both buffers start on a cache line,
+// the source at a page boundary and the destination half a page past one,
+// in an area of their own that stays put for the whole run.
+struct ConversionBuffers {
+  static constexpr std::size_t kPage = 4096;
+  static constexpr std::size_t kDestinationOffset = 9 * kPage + kPage / 2;  // past the source's 8 pages
+  char* area;
+  char* source;
+  char* destination;
+  ConversionBuffers() {
+    area = static_cast<char*>(std::aligned_alloc(kPage, 18 * kPage));
+    source = area;
+    destination = area + kDestinationOffset;
+    for (std::size_t i = 0; i < kConversionLength; ++i) source[i] = static_cast<char>(i * 7);
+    std::memset(destination, 0, kConversionLength + 1);
+  }
+  ~ConversionBuffers() { std::free(area); }
+};
+
 void Conversion(benchmark::State& state) {
-  std::vector<char> source(kConversionLength), destination(kConversionLength + 1);
-  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>(i * 7);
+  ConversionBuffers buffers;
   for (auto _ : state) {
-    KORTAB_ISO8859EnEditable(source.data(), kConversionLength, destination.data());
-    benchmark::DoNotOptimize(destination.data());
+    KORTAB_ISO8859EnEditable(buffers.source, kConversionLength, buffers.destination);
+    benchmark::DoNotOptimize(buffers.destination);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * kConversionLength);
@@ -318,12 +416,11 @@ void Conversion(benchmark::State& state) {
 BENCHMARK(Conversion);
 
 void Conversion_Baseline(benchmark::State& state) {
-  std::vector<char> source(kConversionLength), destination(kConversionLength + 1);
-  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>(i * 7);
+  ConversionBuffers buffers;
   for (auto _ : state) {
-    std::memcpy(destination.data(), source.data(), kConversionLength);
-    destination[kConversionLength] = '\0';
-    benchmark::DoNotOptimize(destination.data());
+    std::memcpy(buffers.destination, buffers.source, kConversionLength);
+    buffers.destination[kConversionLength] = '\0';
+    benchmark::DoNotOptimize(buffers.destination);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * kConversionLength);
@@ -332,19 +429,28 @@ BENCHMARK(Conversion_Baseline);
 
 // --- Cold first queries, measured ---
 
-// The cycles of a cold first query, from the file and from the built-in text,
-// the cycle with the conversion only, and the two floors, taken in turn in
-// each round, so that all five see the same machine; the medians of the
-// rounds, under the names that the table of ratios uses. Two cycles of 70 to
-// 150 us apiece measured in separate runs would leave their difference to the
-// drift of a shared machine between the runs.
+// The cycles of a cold first query, from the file of each size and from the
+// built-in text, the cycle with the conversion only, and the floors, taken
+// in turn in each round, so that all of them see the same machine; the
+// medians of the rounds, under the names that the table of ratios uses. Two
+// cycles of 70 to 150 us apiece measured in separate runs would leave their
+// difference to the drift of a shared machine between the runs.
 constexpr int kColdRounds = 2000;
 
 bool MeasureColdFirstQueries(std::map<std::string, double>* seconds) {
   using Clock = std::chrono::steady_clock;
-  const std::string path = BenchFolders().file.string();
-  std::vector<unsigned char> bytes(kBuiltInDictionaryLength + 1);
-  std::vector<double> from_file, from_text, conversion, file_floor, text_floor;
+  struct FileMeasure {
+    const SizedFolder* folder;
+    std::string path;
+    std::vector<unsigned char> bytes;
+    std::vector<double> cycles, floors;
+  };
+  std::vector<FileMeasure> files;
+  for (const SizedFolder& folder : SizedFolders()) {
+    files.push_back({&folder, folder.folders.file.string(),
+                     std::vector<unsigned char>(std::filesystem::file_size(folder.folders.file) + 1), {}, {}});
+  }
+  std::vector<double> from_text, conversion, text_floor;
   auto timed = [](auto&& work) {
     const Clock::time_point start = Clock::now();
     work();
@@ -352,12 +458,14 @@ bool MeasureColdFirstQueries(std::map<std::string, double>* seconds) {
   };
   for (int round = 0; round < kColdRounds; ++round) {
     bool ok = true;
-    UseWindowsFolder(BenchFolders().with_file);
-    from_file.push_back(timed([&] { ok = ok && ColdCycle() == TAB_OK; }));
+    for (FileMeasure& file : files) {
+      UseWindowsFolder(file.folder->folders.with_file);
+      file.cycles.push_back(timed([&] { ok = ok && ColdCycle() == TAB_OK; }));
+      file.floors.push_back(timed([&] { ReadAndDigestFile(file.path, &file.bytes); }));
+    }
     UseWindowsFolder(BenchFolders().empty);
     from_text.push_back(timed([&] { ok = ok && ColdCycle() == TAB_ERR_FILE_OPEN; }));
     conversion.push_back(timed([&] { ok = ok && ConversionCycle(); }));
-    file_floor.push_back(timed([&] { ReadAndDigestFile(path, &bytes); }));
     text_floor.push_back(timed([] { SplitBuiltInText(); }));
     if (!ok) {
       std::fprintf(stderr, "kortab_bench: a cold first query did not load as it should\n");
@@ -368,10 +476,13 @@ bool MeasureColdFirstQueries(std::map<std::string, double>* seconds) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
   };
-  (*seconds)["ColdFirstQueryFromFile"] = median(from_file);
+  for (const FileMeasure& file : files) {
+    const std::string size = SizeName(file.folder->size);
+    (*seconds)["ColdFirstQueryFromFile/" + size] = median(file.cycles);
+    (*seconds)["VerifiedFile_Floor/" + size] = median(file.floors);
+  }
   (*seconds)["ColdFirstQueryFromBuiltInText"] = median(from_text);
   (*seconds)["LoadAndUnloadWithConversion"] = median(conversion);
-  (*seconds)["VerifiedFile_Floor"] = median(file_floor);
   (*seconds)["BuiltInText_Floor"] = median(text_floor);
   return true;
 }
@@ -408,10 +519,14 @@ struct Target {
 constexpr const char* kWithoutQuery = "LoadAndUnloadWithConversion";
 
 const Target kTargets[] = {
-    {"ColdFirstQueryFromFile", kWithoutQuery, "VerifiedFile_Floor", 5},
+    {"ColdFirstQueryFromFile/4096", kWithoutQuery, "VerifiedFile_Floor/4096", 0},
+    {"ColdFirstQueryFromFile/16384", kWithoutQuery, "VerifiedFile_Floor/16384", 0},
+    {"ColdFirstQueryFromFile/23966", kWithoutQuery, "VerifiedFile_Floor/23966", 3.5},
+    {"ColdFirstQueryFromFile/65536", kWithoutQuery, "VerifiedFile_Floor/65536", 4},
     {"ColdFirstQueryFromBuiltInText", kWithoutQuery, "BuiltInText_Floor", 3},
     {"InProcessFirstQueryFromFile", nullptr, "VerifiedFile_Baseline", 0},
     {"InProcessFirstQueryFromBuiltInText", nullptr, "BuiltInText_Baseline", 3},
+    {"LineReaderAndStore", nullptr, "BuiltInText_Baseline", 1.3},
     {"Label/LastRowOfG00", nullptr, "Label_Baseline/LastRowOfG00", 1.5},
     {"Label/MissInG00", nullptr, "Label_Baseline/MissInG00", 1.5},
     {"Label/WildcardRowOfG102", nullptr, "Label_Baseline/WildcardRowOfG102", 1.5},
@@ -422,10 +537,12 @@ const Target kTargets[] = {
     {"Conversion", nullptr, "Conversion_Baseline", 1.2},
 };
 
-// Prints each ratio; false when a target is missed.
+// Prints each measure against its baseline, the ratio last, so that runs on
+// machines of different speeds are compared by their ratios; false when a
+// target is missed.
 bool PrintRatios(const std::map<std::string, double>& seconds) {
   bool met = true;
-  std::printf("\n%-46s %-44s %9s %9s %8s %7s\n", "benchmark", "baseline", "ns", "base ns", "ratio", "target");
+  std::printf("\n%-46s %-44s %9s %9s %7s %8s\n", "benchmark", "baseline", "ns", "base ns", "target", "ratio");
   for (const Target& target : kTargets) {
     auto subject = seconds.find(target.subject);
     auto baseline = seconds.find(target.baseline);
@@ -443,10 +560,18 @@ bool PrintRatios(const std::map<std::string, double>& seconds) {
     met = met && ok;
     char limit[16] = "-";
     if (target.limit != 0) std::snprintf(limit, sizeof limit, "%gx", target.limit);
-    std::printf("%-46s %-44s %9.0f %9.0f %7.2fx %7s%s\n", name.c_str(), target.baseline, time * 1e9,
-                baseline->second * 1e9, ratio, limit, ok ? "" : "  MISSED");
+    std::printf("%-46s %-44s %9.0f %9.0f %7s %7.2fx%s\n", name.c_str(), target.baseline, time * 1e9,
+                baseline->second * 1e9, limit, ratio, ok ? "" : "  MISSED");
   }
   return met;
+}
+
+// The machine as the figures found it: its cores and how busy others kept them.
+void PrintMachine(const char* when) {
+  double load[3] = {0, 0, 0};
+  const int known = getloadavg(load, 3);
+  std::printf("%s: %ld cores online, load average %.2f %.2f %.2f%s\n", when, sysconf(_SC_NPROCESSORS_ONLN),
+              load[0], load[1], load[2], known == 3 ? "" : " (unknown)");
 }
 
 }  // namespace
@@ -459,13 +584,16 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  PrintMachine("at the start");
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::map<std::string, double> seconds = reporter.seconds();
   const bool measured = MeasureColdFirstQueries(&seconds);
-  std::printf("\ncold first queries and their floors: medians of %d rounds of the five, taken in turn\n",
+  std::printf("\ncold first queries and their floors: medians of %d rounds, every measure taken in turn in each\n",
               kColdRounds);
   std::filesystem::remove_all(BenchFolders().root);
+  for (const SizedFolder& folder : SizedFolders()) std::filesystem::remove_all(folder.folders.root);
+  PrintMachine("at the end");
   return PrintRatios(seconds) && measured ? 0 : 1;
 }

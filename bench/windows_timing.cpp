@@ -46,6 +46,23 @@ double Now() {
   return static_cast<double>(value.QuadPart) / frequency;
 }
 
+// The machine as the figures found it: its processors and, where the host's
+// /proc shows through Wine's drive Z:, how busy others kept them.
+void PrintMachine(const char* when) {
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  char load[64] = "unknown";
+  if (std::FILE* file = std::fopen("Z:\\proc\\loadavg", "r")) {
+    double one = 0, five = 0, fifteen = 0;
+    if (std::fscanf(file, "%lf %lf %lf", &one, &five, &fifteen) == 3) {
+      std::snprintf(load, sizeof load, "%.2f %.2f %.2f", one, five, fifteen);
+    }
+    std::fclose(file);
+  }
+  std::printf("%s: %lu processors, load average %s\n", when, static_cast<unsigned long>(system.dwNumberOfProcessors),
+              load);
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -143,6 +160,7 @@ int main(int argc, char** argv) {
   // Every round takes each measure in turn, so that all of them see the same
   // machine: the floor, the two cycles alone, and the two cycles again with
   // Shell32.dll held by the program for the while.
+  PrintMachine("at the start");
   std::vector<double> floor;
   Samples alone, held;
   std::vector<unsigned char> bytes(kortab::kBuiltInDictionaryLength + 1);
@@ -165,6 +183,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  PrintMachine("at the end");
   const double base = Median(floor) * 1e6;
   std::printf("medians of %d rounds, in microseconds\n", rounds);
   std::printf("%-62s %9.1f\n", "floor: fopen, fread, fclose and BCrypt's SHA-1", base);

@@ -32,8 +32,13 @@ uint16_t LoadDictionary() {
   platform::WatchForProcessEnd();
   g_source_status.store(TAB_OK, std::memory_order_relaxed);
 
+  // The two searches of the file, the first reading's and the
+  // verification's, share one load of the folder service's library, which
+  // is freed again whatever the reading found.
+  platform::HoldFolderService();
   FileReading reading;
   uint16_t result = ReadDictionaryFile(&g_store, SearchedFile(), &reading);
+  platform::ReleaseFolderService();
   if (result == TAB_OK) return EndLoad(kLoaded, TAB_OK);
   if (result == TAB_ERR_MEMORY) return EndLoad(kNotLoaded, TAB_ERR_MEMORY);
   // A fault of the file: answer from the built-in text instead.

@@ -1,8 +1,8 @@
 // Two forms of the SHA-1 compression function. The portable one keeps the
 // message schedule in a ring of sixteen words and runs the 80 steps unrolled,
-// renaming the five working variables instead of moving them. On x86-64 the
-// SHA extensions do four steps an instruction; the processor is asked once
-// whether it has them.
+// renaming the five working variables instead of moving them. On x86 the
+// SHA extensions do four steps an instruction; the processor and the system
+// are asked once whether they can be used.
 #include "integrity/sha1_transform.h"
 
 #include <atomic>
@@ -95,13 +95,18 @@ namespace {
 // relaxed store is enough when two threads race to the first digest.
 std::atomic<int> g_sha_extensions{0};
 
-// The system's record when it keeps one; otherwise two leaves, each asked
-// once: leaf 0 for the highest leaf there is, since a processor that lacks
-// leaf 7 answers it with another leaf's bits, and leaf 7 for the SHA
-// extensions. The form below needs nothing else (SSE2 is part of x86-64), so
-// leaf 1 is not asked. Each cpuid costs microseconds in a virtual machine,
-// where it traps, and a library loaded afresh asks again.
+// The same steps at both widths. The registers first: the form below works
+// in the SSE registers, which a 32-bit system may not keep for each thread
+// (x86-64 always does), and the system says whether it does without a
+// cpuid. Then the system's record when it keeps one; otherwise two leaves,
+// each asked once: leaf 0 for the highest leaf there is, since a processor
+// that lacks leaf 7 answers it with another leaf's bits, and leaf 7 for the
+// SHA extensions. The form needs nothing more than SSE2, which every
+// processor with the SHA extensions has, so leaf 1 is not asked. Each cpuid
+// costs microseconds in a virtual machine, where it traps, and a library
+// loaded afresh asks again.
 bool AskProcessor() {
+  if (!platform::SseRegistersUsable()) return false;
   const platform::ProcessorAnswer known = platform::KnownShaExtensions();
   if (known != platform::ProcessorAnswer::kUnknown) return known == platform::ProcessorAnswer::kPresent;
   unsigned highest = 0, ebx = 0, ecx = 0, edx = 0;
@@ -144,7 +149,16 @@ bool Sha1ShaExtensionsAvailable() {
     if ((g) >= 2 && (g) <= 17) m[((g) + 2) % 4] = _mm_xor_si128(m[((g) + 2) % 4], m[(g) % 4]); \
   } while (0)
 
-__attribute__((target("sha")))
+// A 32-bit caller may leave the stack aligned to 4 bytes only (the system's
+// convention there), and the compiler keeps SSE values on it with aligned
+// moves: the function aligns its own frame.
+#if defined(__i386__)
+#define KORTAB_ALIGN_OWN_STACK __attribute__((force_align_arg_pointer))
+#else
+#define KORTAB_ALIGN_OWN_STACK
+#endif
+
+__attribute__((target("sha"))) KORTAB_ALIGN_OWN_STACK
 void Sha1CompressShaExtensions(uint32_t state[5], const uint32_t words[16]) {
   constexpr int kReverse = 0x1B;  // lanes 3 2 1 0 become 0 1 2 3
   __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), kReverse);
@@ -184,6 +198,7 @@ void Sha1CompressShaExtensions(uint32_t state[5], const uint32_t words[16]) {
 }
 
 #undef KORTAB_SHA1_GROUP
+#undef KORTAB_ALIGN_OWN_STACK
 
 void Sha1Compress(uint32_t state[5], const uint32_t words[16]) {
   if (Sha1ShaExtensionsAvailable()) {

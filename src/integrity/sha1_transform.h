@@ -8,17 +8,18 @@
 
 namespace kortab {
 
-// Whichever form the processor runs: the SHA extensions on x86-64 when it has
-// them, the portable form otherwise. The choice is made once, at the first call.
+// Whichever form the processor runs: the SHA extensions on x86 (64- and
+// 32-bit) when it has them and the system keeps their registers, the
+// portable form otherwise. The choice is made once, at the first call.
 void Sha1Compress(uint32_t state[5], const uint32_t words[16]);
 
 // The portable form, on every target.
 void Sha1CompressPortable(uint32_t state[5], const uint32_t words[16]);
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 #define KORTAB_SHA_EXTENSIONS 1
-// Whether the processor has the SHA extensions (SSE2, which they build on,
-// is part of x86-64).
+// Whether the processor has the SHA extensions and the system keeps the SSE
+// registers that they work in (always so on x86-64).
 bool Sha1ShaExtensionsAvailable();
 // The form with the SHA extensions; only where Sha1ShaExtensionsAvailable().
 void Sha1CompressShaExtensions(uint32_t state[5], const uint32_t words[16]);

@@ -17,8 +17,15 @@ namespace {
 
 std::FILE* File(Stream* stream) { return stream->file; }
 
+// A load has two streams open at once, the first reading's and the
+// verification's, beside the store. With 64 KiB each, a load of a 64 KiB
+// file took the heap past what the C library keeps at its top after a
+// release (128 KiB on glibc), so that every unload gave the heap back to the
+// system and every load faulted it in again. At 16 KiB a stream reads a
+// 64 KiB file in four reads, and both readers take their bytes in blocks of
+// their own anyway.
 constexpr std::size_t kSmallestBuffer = 4096;
-constexpr std::size_t kLargestBuffer = 64 * 1024;
+constexpr std::size_t kLargestBuffer = 16 * 1024;
 
 }  // namespace
 

@@ -23,8 +23,19 @@ enum class FolderService {
 };
 
 // Asks for the common application-data folder. `folder` (kMaxPath bytes) is
-// emptied first and receives the folder when the service writes one.
+// emptied first and receives the folder when the service writes one. Every
+// call asks the service afresh.
 FolderService QueryCommonAppDataFolder(char* folder, int32_t* result);
+
+// The searches of one load. Where the folder service lives in a library of
+// its own (Shell32 on Windows), each QueryCommonAppDataFolder loads that
+// library and frees it again, unless a hold is open: then the first query
+// loads it, the ones after it use it as it is, and the release of the last
+// hold frees it. Every hold is released; holds nest, and nothing of them
+// lasts past the last release. Where there is no such library, both do
+// nothing.
+void HoldFolderService();
+void ReleaseFolderService();
 
 // The system's version value; its lowest byte is the major version.
 uint32_t QueryVersion();
@@ -80,6 +91,11 @@ bool ProcessEnding();
 // keeps no such record that a program can read, and the caller asks itself.
 enum class ProcessorAnswer { kUnknown, kAbsent, kPresent };
 ProcessorAnswer KnownShaExtensions();
+
+// Whether the processor has SSE2 and the system keeps its SSE registers for
+// each thread, which the SHA extensions work in: always on x86-64; a 32-bit
+// system says so itself, with no cpuid.
+bool SseRegistersUsable();
 
 // One process-wide lock around the dictionary load; needs no constructor.
 void LockLoad();

@@ -84,6 +84,34 @@ TEST_F(LoaderTest, AVerifiedFileLoadsWithStatusZeroAndIsClosed) {
   EXPECT_EQ(fake::OpenCount(), 2) << "read once by the loader and once by the verification";
 }
 
+// The two searches of a load, its first reading's and its verification's,
+// share one load of the folder service's library, and the load frees it
+// whatever it found: a file that verifies, none, one refused, or no memory.
+TEST_F(LoaderTest, ALoadTakesTheFolderLibraryOnceAndFreesItWhateverItFinds) {
+  const std::string verifies = Seal("NOM_TABLE\tNOM_TABLE\t\t\t6\tTables\r\n");
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    uint16_t result;
+    uint16_t status;
+  } cases[] = {
+      {"a file that verifies", [&] { fake::InstallDictionaryFile(verifies); }, TAB_OK, TAB_OK},
+      {"no file", [] {}, TAB_OK, TAB_ERR_FILE_OPEN},
+      {"a file refused", [] { fake::InstallDictionaryFile("T\tA\t\t\t1\tx\r\n"); }, TAB_OK, TAB_ERR_CHECKSUM},
+      {"no memory", [&] { fake::InstallDictionaryFile(verifies); fake::FailAllocation(1); }, TAB_ERR_MEMORY, TAB_OK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::StartFresh();
+    c.arrange();
+    ASSERT_EQ(EnsureLoaded(), c.result);
+    EXPECT_EQ(g_source_status.load(), c.status);
+    EXPECT_EQ(fake::FolderLibraryLoads(), 1);
+    EXPECT_EQ(fake::FolderLibraryFrees(), 1);
+    EXPECT_EQ(fake::OpenFolderServiceHolds(), 0);
+  }
+}
+
 struct FileFault {
   const char* name;
   std::string bytes;

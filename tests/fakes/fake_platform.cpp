@@ -49,6 +49,12 @@ struct State {
   int closes = 0;
   std::vector<std::string> opened_paths;
   std::vector<std::string> probed_patterns;
+
+  // The folder service's library, as the Windows platform keeps it.
+  int folder_service_users = 0;  // open holds and running queries
+  bool folder_library_loaded = false;
+  int folder_library_loads = 0;
+  int folder_library_frees = 0;
 };
 
 std::mutex g_mutex;
@@ -185,6 +191,21 @@ std::vector<std::string> OpenedPaths() {
   return g_state.opened_paths;
 }
 
+int FolderLibraryLoads() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_state.folder_library_loads;
+}
+
+int FolderLibraryFrees() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_state.folder_library_frees;
+}
+
+int OpenFolderServiceHolds() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_state.folder_service_users;
+}
+
 std::vector<std::string> ProbedPatterns() {
   std::lock_guard<std::mutex> lock(g_mutex);
   return g_state.probed_patterns;
@@ -197,9 +218,39 @@ namespace kortab::platform {
 using fake::g_mutex;
 using fake::g_state;
 
+namespace {
+
+// One user of the folder service's library fewer; the last one frees it.
+void StopUsingFolderLibrary() {
+  if (--g_state.folder_service_users == 0 && g_state.folder_library_loaded) {
+    g_state.folder_library_loaded = false;
+    ++g_state.folder_library_frees;
+  }
+}
+
+}  // namespace
+
+void HoldFolderService() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  ++g_state.folder_service_users;
+}
+
+void ReleaseFolderService() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  StopUsingFolderLibrary();
+}
+
 FolderService QueryCommonAppDataFolder(char* folder, int32_t* result) {
   std::lock_guard<std::mutex> lock(g_mutex);
   folder[0] = '\0';
+  // The library is loaded for the query, unless a hold has it loaded already,
+  // and freed again unless a hold keeps it.
+  ++g_state.folder_service_users;
+  if (!g_state.folder_library_loaded) {
+    g_state.folder_library_loaded = true;
+    ++g_state.folder_library_loads;
+  }
+  StopUsingFolderLibrary();
   if (g_state.service != FolderService::kAnswered) return g_state.service;
   std::size_t length = std::min(g_state.service_folder.size(), kMaxPath - 1);
   std::memcpy(folder, g_state.service_folder.data(), length);
@@ -340,6 +391,8 @@ void ReleaseMemory(void* area) {
 // The tests ask the processor themselves, as the library does where the
 // system keeps no record.
 ProcessorAnswer KnownShaExtensions() { return ProcessorAnswer::kUnknown; }
+
+bool SseRegistersUsable() { return true; }
 
 void WatchForProcessEnd() {}
 

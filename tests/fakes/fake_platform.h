@@ -56,5 +56,10 @@ int CloseCount();               // closes asked for
 std::size_t AllocatedBytes();   // bytes of every allocation granted since the reset
 std::vector<std::string> OpenedPaths();
 std::vector<std::string> ProbedPatterns();
+// The folder service's library, kept as the Windows platform keeps Shell32:
+// loaded by a query unless a hold has it loaded, freed by the last user.
+int FolderLibraryLoads();
+int FolderLibraryFrees();
+int OpenFolderServiceHolds();   // holds not yet released, queries included
 
 }  // namespace kortab::fake

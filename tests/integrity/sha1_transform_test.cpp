@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,28 @@ TEST(Sha1Compress, ShaExtensionsFormMatchesReference) {
 #if KORTAB_SHA_EXTENSIONS
   if (!Sha1ShaExtensionsAvailable()) GTEST_SKIP() << "this processor has no SHA extensions";
   ExpectReferenceDigests(Sha1CompressShaExtensions);
+#else
+  GTEST_SKIP() << "no SHA extensions on this target";
+#endif
+}
+
+// Block by block from arbitrary chaining words, at whatever width the test
+// is built for: the two forms leave the same state.
+TEST(Sha1Compress, ShaExtensionsFormAgreesWithThePortableForm) {
+#if KORTAB_SHA_EXTENSIONS
+  if (!Sha1ShaExtensionsAvailable()) GTEST_SKIP() << "this processor has no SHA extensions";
+  const std::string bytes = PseudoRandomBytes(4 * 21 * 500);
+  for (std::size_t block = 0; block < 500; ++block) {
+    uint32_t words[21];
+    std::memcpy(words, bytes.data() + 4 * 21 * block, sizeof words);
+    uint32_t portable[5], extensions[5];
+    std::memcpy(portable, words + 16, sizeof portable);
+    std::memcpy(extensions, words + 16, sizeof extensions);
+    Sha1CompressPortable(portable, words);
+    Sha1CompressShaExtensions(extensions, words);
+    ASSERT_EQ(std::vector<uint32_t>(extensions, extensions + 5), std::vector<uint32_t>(portable, portable + 5))
+        << "block " << block;
+  }
 #else
   GTEST_SKIP() << "no SHA extensions on this target";
 #endif

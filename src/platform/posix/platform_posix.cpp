@@ -9,7 +9,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#if defined(__x86_64__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
 // The header is written in C: g++ takes its _Bool, clang++ needs it spelled.
 #if defined(__clang__)
 #define _Bool bool
@@ -59,6 +59,11 @@ FolderService QueryCommonAppDataFolder(char* folder, int32_t* result) {
   *result = 0;  // S_OK
   return FolderService::kAnswered;
 }
+
+// The folder is a fixed text: there is no library to hold.
+void HoldFolderService() {}
+
+void ReleaseFolderService() {}
 
 uint32_t QueryVersion() {
   struct utsname name;
@@ -154,6 +159,11 @@ ProcessorAnswer KnownShaExtensions() {
   return ProcessorAnswer::kUnknown;
 #endif
 }
+
+// x86-64 has SSE2 and its registers always. A 32-bit system keeps them
+// wherever the processor has them, as every processor with the SHA
+// extensions does.
+bool SseRegistersUsable() { return true; }
 
 void LockLoad() { pthread_mutex_lock(&g_load_lock); }
 

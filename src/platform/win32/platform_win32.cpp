@@ -41,21 +41,63 @@ HMODULE LoadShellLibrary() {
   return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
+// The shell library and what is using it: the holds of the loads under way
+// and the queries running now. It is loaded by the first query that finds it
+// missing and freed when its last user is done, so that the searches of one
+// load share one load of it and nothing of it outlives the load. Only loads
+// (under the load lock) and the maintainer's single-threaded tools search,
+// so the lock is never contended; it keeps the count sound all the same.
+SRWLOCK g_shell_lock = SRWLOCK_INIT;
+HMODULE g_shell_module = nullptr;
+unsigned g_shell_users = 0;
+
+// One more user; the library, loaded now when it is not (or could not be
+// before), or null when it cannot be loaded.
+HMODULE UseShellLibrary() {
+  AcquireSRWLockExclusive(&g_shell_lock);
+  ++g_shell_users;
+  if (g_shell_module == nullptr) g_shell_module = LoadShellLibrary();
+  HMODULE module = g_shell_module;
+  ReleaseSRWLockExclusive(&g_shell_lock);
+  return module;
+}
+
+// One user fewer; the last one frees the library.
+void StopUsingShellLibrary() {
+  AcquireSRWLockExclusive(&g_shell_lock);
+  if (--g_shell_users == 0 && g_shell_module != nullptr) {
+    FreeLibrary(g_shell_module);
+    g_shell_module = nullptr;
+  }
+  ReleaseSRWLockExclusive(&g_shell_lock);
+}
+
 }  // namespace
+
+void HoldFolderService() {
+  AcquireSRWLockExclusive(&g_shell_lock);
+  ++g_shell_users;
+  ReleaseSRWLockExclusive(&g_shell_lock);
+}
+
+void ReleaseFolderService() { StopUsingShellLibrary(); }
 
 FolderService QueryCommonAppDataFolder(char* folder, int32_t* result) {
   folder[0] = '\0';
-  HMODULE module = LoadShellLibrary();
-  if (module == nullptr) return FolderService::kNoLibrary;
-  auto function = reinterpret_cast<FolderPathFunction>(
-      reinterpret_cast<void*>(GetProcAddress(module, kFolderFunction)));
-  if (function == nullptr) {
-    FreeLibrary(module);
-    return FolderService::kNoFunction;
+  HMODULE module = UseShellLibrary();
+  FolderService service = FolderService::kNoLibrary;
+  if (module != nullptr) {
+    // Resolved at every query, as the service itself is asked afresh.
+    auto function = reinterpret_cast<FolderPathFunction>(
+        reinterpret_cast<void*>(GetProcAddress(module, kFolderFunction)));
+    service = FolderService::kNoFunction;
+    if (function != nullptr) {
+      *result = function(nullptr, kCsidlCommonAppData, nullptr, 0, folder);
+      service = FolderService::kAnswered;
+    }
   }
-  *result = function(nullptr, kCsidlCommonAppData, nullptr, 0, folder);
-  FreeLibrary(module);
-  return FolderService::kAnswered;
+  StopUsingShellLibrary();
+  return service;
 }
 
 uint32_t QueryVersion() {
@@ -131,6 +173,16 @@ void ReleaseMemory(void* area) { HeapFree(GetProcessHeap(), 0, area); }
 
 // The system's processor features name no SHA extensions on x86.
 ProcessorAnswer KnownShaExtensions() { return ProcessorAnswer::kUnknown; }
+
+// The system names SSE2 among the processor's features only when it also
+// keeps the registers (it reads its own record, no cpuid).
+bool SseRegistersUsable() {
+#if defined(__i386__) || defined(_M_IX86)
+  return IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != 0;
+#else
+  return true;
+#endif
+}
 
 // DllMain's reserved argument tells an exit from a FreeLibrary.
 void WatchForProcessEnd() {}
