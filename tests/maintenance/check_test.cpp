@@ -105,8 +105,17 @@ std::vector<Case> Cases() {
       // The second reading's close is the first close, while the first reading's stream is open.
       {"the second reading's close fails", BuiltInText(), CheckFault::kReadError,
        [](const std::string&) { fake::FailClose(1); }},
-      {"the file lost bytes before the second reading", BuiltInText(), CheckFault::kFileChanged,
-       [](const std::string& path) { fake::ChangeFileAtOpen(2, path, BuiltInText().substr(0, 9000)); }},
+      // A file that changes is read again once, from the start; one that changes again is refused.
+      {"the file lost bytes before each second reading", BuiltInText(), CheckFault::kFileChanged,
+       [](const std::string& path) {
+         fake::ChangeFileAtOpen(2, path, BuiltInText().substr(0, 9000));
+         fake::ChangeFileAtOpen(4, path, BuiltInText().substr(0, 9000));
+       }},
+      {"the file was written during each first reading", BuiltInText(), CheckFault::kFileChanged,
+       [](const std::string&) {
+         fake::TouchFileAtIdentity(2);
+         fake::TouchFileAtIdentity(4);
+       }},
       {"the file is gone at the second reading", BuiltInText(), CheckFault::kCannotOpen,
        [](const std::string& path) { fake::ChangeFileAtOpen(2, path, std::nullopt); }},
   };
