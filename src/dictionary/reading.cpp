@@ -72,7 +72,7 @@ void ReadFileOnce(DictionaryStore* store, const DictionaryFile& file, FileReadin
     // A file written while it was read can give any fault, or none.
     platform::FileIdentity now;
     platform::IdentifyStream(stream, &now);
-    reading->changed_while_read = end != TAB_ERR_MEMORY && !platform::SameIdentity(now, seen.identity);
+    reading->changed_while_read = end != TAB_ERR_MEMORY && !platform::UnwrittenSince(seen.identity, now);
     if (end == TAB_END_OF_DATA && !reading->changed_while_read) {
       // Past the limit, the count where it was passed: the count of the whole
       // file could wrap its 32 bits on a file of gigabytes.

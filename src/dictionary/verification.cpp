@@ -43,11 +43,10 @@ uint16_t AllocateDigestAreas(DigestAreas* areas) {
 
 namespace {
 
-// Whether the file under `stream` is still the one the first reading saw.
-bool StillTheFileSeen(platform::Stream* stream, const FileSeen& first) {
+platform::FileIdentity IdentityNow(platform::Stream* stream) {
   platform::FileIdentity now;
   platform::IdentifyStream(stream, &now);
-  return platform::SameIdentity(now, first.identity);
+  return now;
 }
 
 }  // namespace
@@ -63,7 +62,7 @@ SecondReading ComputeDictionaryDigest(const DictionaryFile& file, uint32_t n, un
     return SecondReading::kCannotOpen;
   }
   // A file replaced since the first reading is not read at all.
-  bool changed = first != nullptr && !StillTheFileSeen(stream, *first);
+  bool changed = first != nullptr && !platform::SameIdentity(first->identity, IdentityNow(stream));
   uint16_t result = TAB_OK;
   if (!changed) {
     ContentHash whole;
@@ -73,7 +72,7 @@ SecondReading ComputeDictionaryDigest(const DictionaryFile& file, uint32_t n, un
     // bytes must be the first reading's own, and so is the Checksum row
     // that the digest is matched against.
     changed = first != nullptr && result != TAB_ERR_READ &&
-              (!StillTheFileSeen(stream, *first) || whole.bytes != first->bytes ||
+              (!platform::UnwrittenSince(first->identity, IdentityNow(stream)) || whole.bytes != first->bytes ||
                ContentHashValue(whole) != first->content);
   }
   const bool closed = CloseDictionaryFile(stream) == TAB_OK;

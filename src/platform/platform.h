@@ -86,9 +86,18 @@ struct FileIdentity {
 };
 // False, with `identity` zeroed, when the system cannot say.
 bool IdentifyStream(Stream* stream, FileIdentity* identity);
+// The same file, in the same state: what a second opening must find.
 inline bool SameIdentity(const FileIdentity& a, const FileIdentity& b) {
   return a.volume == b.volume && a.index == b.index && a.size == b.size && a.modified == b.modified &&
          a.changed == b.changed;
+}
+// The same file, not written since: what the end of a reading must find. The
+// change time is left out: it moves when a rename gives the file's name to
+// another file, which leaves every byte of this one as it was (and the next
+// opening finds the other file); a write moves the modification time too.
+inline bool UnwrittenSince(const FileIdentity& then, const FileIdentity& now) {
+  return then.volume == now.volume && then.index == now.index && then.size == now.size &&
+         then.modified == now.modified;
 }
 
 // The heap. On Windows the system's process heap rather than the C runtime's:
