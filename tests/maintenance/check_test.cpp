@@ -71,6 +71,7 @@ std::vector<Case> Cases() {
       {"empty file", "", CheckFault::kNoChecksumRow},
       {"only a Checksum row, over nothing", Seal(""), CheckFault::kNone},
       {"label of five characters", body + ChecksumLine("SHA-1"), CheckFault::kShortChecksumLabel},
+      {"label of seven characters", body + ChecksumLine("SHA-1 :"), CheckFault::kShortChecksumLabel},
       {"two Checksum rows, the first right", Seal(body) + ChecksumLine("SHA-1 : 00"), CheckFault::kNone},
       {"a line with three tabs", Seal("A\tB\t\t\r\n" + body), CheckFault::kTooFewTabs},
       {"a blank line", Seal(body + "\r\n"), CheckFault::kTooFewTabs},
