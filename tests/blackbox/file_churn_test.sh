@@ -8,11 +8,13 @@
 # with KORTAB_CHURN_FOLDER_PREFIX=Z: the probe is handed WORK_DIR as Wine sees it.
 # No load may answer status 0 with a mixed dictionary, nor any status but 0
 # or 18; under the renames, fewer than 1 load in KORTAB_CHURN_LOADS_PER_FALLBACK
-# (2,000 unless set) may fall back. A load falls back only when the file
-# changes during both of its attempts, which a load that the scheduler
-# holds up for milliseconds may see on a crowded machine: the short run of
-# the test suite asks less (1 in 200), which a load that never starts over
-# (about 1 load in 50 here) still fails.
+# (2,000 unless set; 0 only counts them) may fall back. A load falls back
+# only when the file changes during both of its attempts, which a load that
+# the scheduler holds up for milliseconds may see on a crowded machine: the
+# short native run of the test suite asks less (1 in 200), which a load that
+# never starts over (about 1 load in 50 there) still fails. Under Wine a
+# load's two readings take one to two milliseconds, as long as the renames'
+# pace: there the falls back are counted, not judged.
 set -uo pipefail
 source=$1
 work=$2
@@ -77,7 +79,7 @@ churn=$!
 trap 'kill "$churn" 2>/dev/null; wait "$churn" 2>/dev/null' EXIT
 
 started=$(date +%s%N)
-counts=$("$@" "${KORTAB_CHURN_FOLDER_PREFIX:-}$work" "$loads")
+counts=$("$@" "${KORTAB_CHURN_FOLDER_PREFIX:-}$work" "$loads" | tr -d '\r')
 status=$?
 ended=$(date +%s%N)
 kill "$churn" && wait "$churn"
@@ -91,7 +93,7 @@ failures=0
 [ "$mixed" -eq 0 ] || { echo "FAIL: $mixed loads answered status 0 with a mixed dictionary"; failures=1; }
 [ "$other" -eq 0 ] || { echo "FAIL: $other loads answered neither 0 nor 18"; failures=1; }
 per_fallback=${KORTAB_CHURN_LOADS_PER_FALLBACK:-2000}
-if [ "$mode" = rename ] && [ $((fallback * per_fallback)) -ge "$loads" ]; then
+if [ "$mode" = rename ] && [ "$per_fallback" -ne 0 ] && [ $((fallback * per_fallback)) -ge "$loads" ]; then
   echo "FAIL: $fallback of $loads loads fell back under the renames (fewer than 1 in $per_fallback may)"
   failures=1
 fi
