@@ -8,8 +8,9 @@
 // conversion in place of the query (which touches no dictionary) says what
 // loading and freeing the DLL costs, and the difference is the cold first
 // query. Both are measured twice: with Shell32.dll not loaded in the process,
-// so that each search of the file loads it and frees it again, and with the
-// program holding it, as a client with a user interface does. The file is the
+// so that each load of the dictionary loads it for its searches and frees it
+// again, and with the program holding it, as a client with a user interface
+// does. The file is the
 // built-in text written out unchanged, in a temporary folder that WINDIR
 // names: the library's last resort, used while the coffre folder of the
 // common application-data folder does not exist.

@@ -199,6 +199,24 @@ bool ReportedApartOnly(const std::string& name, const NumberedRowDifference& row
          ReportedApart(name, row.old_row, tables) && ReportedApart(name, row.new_row, tables);
 }
 
+// The row numbers at which the two sides' rows differ, as a query by number
+// walks them, leaving out a label that is said apart.
+std::vector<uint32_t> DifferingRowNumbers(const std::string& name, const std::vector<NumberedRow>& a,
+                                          const std::vector<NumberedRow>& b, const std::set<std::string>& tables) {
+  std::vector<uint32_t> numbers;
+  for (std::size_t r = 0; r < std::max(a.size(), b.size()); ++r) {
+    if (r < a.size() && r < b.size()) {
+      const NumberedRow& before = a[r];
+      const NumberedRow& after = b[r];
+      if (before == after) continue;
+      const bool same_key = before.code == after.code && before.key2 == after.key2 && before.key3 == after.key3;
+      if (same_key && ReportedApart(name, before, tables)) continue;
+    }
+    numbers.push_back(static_cast<uint32_t>(r + 1));
+  }
+  return numbers;
+}
+
 }  // namespace
 
 bool DescriptionChanged(const TableDifference& table) {
@@ -259,6 +277,7 @@ void CompareDictionaries(const CandidateDictionary* old_store, const CandidateDi
     }
     const std::vector<NumberedRow> old_rows = NumberedRows(old_entry);
     const std::vector<NumberedRow> new_rows = NumberedRows(new_entry);
+    table.differing_row_numbers = DifferingRowNumbers(name, old_rows, new_rows, either);
     if (before && after) {
       std::vector<NumberedRowDifference> numbered;
       CompareNumberedRows(old_rows, new_rows, &numbered);
@@ -272,7 +291,8 @@ void CompareDictionaries(const CandidateDictionary* old_store, const CandidateDi
     AddKeys(name, new_rows, either, &keys, &seen);
     CompareLabels(old_entry, new_entry, keys, &table.rows);
     if (table.change != DiffChange::kChanged || DescriptionChanged(table) || FieldNameChanged(table) ||
-        SizeChanged(table) || !table.numbered.empty() || !table.rows.empty()) {
+        SizeChanged(table) || !table.differing_row_numbers.empty() || !table.numbered.empty() ||
+        !table.rows.empty()) {
       difference->tables.push_back(std::move(table));
     }
   }

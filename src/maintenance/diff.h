@@ -2,8 +2,9 @@
 // the exports: the version, checksum and table count (KORTAB_VersionTables);
 // the tables that NOM_TABLE lists and that have rows (the first run of each),
 // with their descriptions, field names, row counts and largest rows
-// (KORTAB_InfosSurTable); each table's rows by number (KORTAB_LectureEnregistrement),
-// added, removed, moved or changed; and the label that a query of each stored
+// (KORTAB_InfosSurTable); each table's rows by number (KORTAB_LectureEnregistrement):
+// every number that answers otherwise, and the rows added, removed, moved or
+// changed; and the label that a query of each stored
 // key answers (KORTAB_LectureLibelle), so that a later duplicate changes no
 // label and a wildcard row put in front changes the labels behind it. Declared
 // lengths and line ends are not compared: no export returns them.
@@ -63,7 +64,13 @@ struct TableDifference {
   uint16_t new_row_count;
   uint16_t old_largest_row;
   uint16_t new_largest_row;
-  // The rows by number, for a table on both sides.
+  // Every row number, from 1, at which a query by number answers otherwise: a
+  // row on one side only, or other fields (every row of a table added or
+  // removed). A label said apart, as a description, a field name, the
+  // version or the checksum, is not counted again here.
+  std::vector<uint32_t> differing_row_numbers;
+  // The rows by number, for a table on both sides: what was added, removed,
+  // moved among the others or changed in place, which explains those numbers.
   std::vector<NumberedRowDifference> numbered;
   // The labels by key: every label of an added or removed table, those that differ otherwise.
   std::vector<RowDifference> rows;

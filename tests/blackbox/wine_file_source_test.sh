@@ -284,12 +284,23 @@ clear_files
 "$source/cmake/wine/wine-run.sh" "$build/kortab.exe" install "Z:$work/coffre.kor" </dev/null >"$work/install.out" 2>&1
 rc=$?
 [ $rc -eq 0 ] || fail "install: exit $rc: $(cat "$work/install.out")"
-grep -qF "created the folder $coffre_dir (with the access that it inherits from its parent)" <(tr -d '\r' <"$work/install.out") ||
+grep -qF "created the folder $coffre_dir (SYSTEM and Administrators full control, Users read and execute, nothing inherited)" <(tr -d '\r' <"$work/install.out") ||
   fail "install: the coffre folder was not created: $(cat "$work/install.out")"
 grep -qF "a client started now gets: dictionary file $coffre_dir\\DICO-FR.KOR (status 0)" <(tr -d '\r' <"$work/install.out") ||
   fail "install: no client's view: $(cat "$work/install.out")"
 cmp -s "$coffre/DICO-FR.KOR" "$work/coffre.kor" || fail "install: the file installed is not the one given"
 scenario installed 0 coffre
+# Wine keeps a DACL given at creation only as mode bits: Users becomes the
+# group, and others (Everyone) get nothing, where a folder or file that
+# inherited ProgramData's access would be open to others. Wine then reads the
+# bits back as a DACL without Users, so the scenarios below open them again.
+for created in "$common/velmora" "$common/velmora/qem" "$coffre" "$coffre/DICO-FR.KOR"; do
+  case $(stat -c %A "$created") in
+    *---) ;;
+    *) fail "install: $created was not given its own DACL (mode $(stat -c %A "$created"))" ;;
+  esac
+done
+chmod -R go+rX "$common/velmora"
 # A temporary file that an interrupted replacement left: check reports it,
 # and the next install removes it.
 echo partial >"$coffre/DICO-FR.KOR.kortab-new"

@@ -229,7 +229,8 @@ expect_out '  row 2 removed: "B": "Fabricant, importateur ou exploitant"' "diff 
 expect_out "$(printf '  ~ "A": "Titulaire de pharmacie" -> "Titulaire d\xc3\xa9sign\xc3\xa9"')" "diff edited"
 expect_out '  - "B": "Fabricant, importateur ou exploitant"' "diff edited"
 expect_out "checksum: \"SHA-1 : " "diff edited"
-expect_out "tables 0 added, 0 removed, 1 changed; rows by number 0 added, 1 removed, 0 moved, 1 changed; labels 0 added, 1 removed, 1 changed" "diff edited"
+expect_out "  13 row numbers answer differently: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13" "diff edited"
+expect_out "tables 0 added, 0 removed, 1 changed; 13 row numbers answer differently; rows by number 0 added, 1 removed, 0 moved, 1 changed; labels 0 added, 1 removed, 1 changed" "diff edited"
 sed -e 's/^G102\t30\t3\t\tZone B  $/G102\t30\t3\t\tZone D/' -e 's/Version : 02.00 - 24\/12\/2026/Version : 02.01/' \
   -e 's/^NOM_TABLE\tG102\t\t\tCodes zones tarifaires$/NOM_TABLE\tG102\t\t\tZones\nNOM_TABLE\tG103\t\t\tIndemnit\xc3\xa9s/' \
   small.txt >small-2.txt
@@ -279,8 +280,30 @@ diff_case() {  # diff_case NAME AWK-SCRIPT LINE...: builtin.kor changed by the s
 diff_case duplicated '{ print } /^G05\tDa\t/ { print }' "table G05 changed" "  row count: 13 -> 14" \
   '  row 5 added: "Da": "Assistant "' "labels 0 added, 0 removed, 0 changed"
 diff_case moved '/^G05\tB\t/ { b = $0; next } { print } /^G05\tG\t/ { print b }' \
+  '  12 row numbers answer differently: 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13' \
   '  row 2 moved to row 13: "B": "Fabricant, importateur ou exploitant"' \
-  "rows by number 0 added, 0 removed, 1 moved, 0 changed; labels 0 added, 0 removed, 0 changed"
+  "12 row numbers answer differently; rows by number 0 added, 0 removed, 1 moved, 0 changed; labels 0 added, 0 removed, 0 changed"
+# A client that keeps row numbers needs every number that answers otherwise,
+# before the move that explains them.
+diff_case rotated '/^G05\tG\t/ { next } /^G05\tA\t/ { while ((getline row <FILENAME) > 0) if (row ~ /^G05\tG\t/) print row } { print }' \
+  "$(printf 'table G05 changed\n  13 row numbers answer differently: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13\n  row 13 moved to row 1: "G": "Pharmacien biologiste"')"
+diff_case swapped '/^G05\tA\t/ { a = $0; next } { print } /^G05\tB\t/ { print a }' \
+  "$(printf 'table G05 changed\n  2 row numbers answer differently: 1, 2\n  row 1 moved to row 2:')" \
+  "2 row numbers answer differently; rows by number 0 added, 0 removed, 1 moved, 0 changed"
+run --json diff builtin.kor swapped.kor
+tr -d ' \n' <run.out | grep -qF '"table":"G05","change":"changed",' &&
+  tr -d ' \n' <run.out | grep -qF '"differing_row_count":2,"differing_row_numbers":[1,2],' ||
+  fail "diff --json of two rows swapped: $out"
+# Two tables swapped change no answer: only the checksum that sealing gave.
+awk '/^G04\t/ { g04 = g04 $0 ORS; next } /^G05\t/ { g05 = 1 } g05 && !/^G05\t/ { printf "%s", g04; g05 = 0 } { print }' \
+  builtin.kor >tables-swapped.kor
+cmp -s builtin.kor tables-swapped.kor && fail "the tables were not swapped"
+"${client[@]}" seal tables-swapped.kor >/dev/null 2>&1
+run diff builtin.kor tables-swapped.kor
+expect_rc 1 "diff of two tables swapped"
+expect_out "checksum: " "diff of two tables swapped"
+expect_out "; 0 row numbers answer differently; " "diff of two tables swapped"
+grep -q "^table " run.out && fail "diff of two tables swapped names a table: $out"
 diff_case wildcard '/^G102\t24\t1\t/ { printf "G102\t24\t*\t\t6\tZone W\r\n" } { print }' \
   '  row 1 added: "24" "*": "Zone W"' '  ~ "24" "1": "Zone B" -> "Zone W"' '  + "24" "*": "Zone W"'
 

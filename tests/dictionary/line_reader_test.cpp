@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "dictionary/file_source.h"
 #include "fakes/fake_platform.h"
@@ -145,6 +146,92 @@ TEST(LineReader, LongLinesWithTheirFieldsAtTheEndStayWithinTheRecord) {
       }
       CloseDictionaryFile(stream);
     }
+  }
+}
+
+// The fields of a line as the format defines them: where each of the first
+// five begins in the record (after the NUL of a tab other than the fifth),
+// how many the line has, and whether a NUL byte of the line stands in the
+// record, which leaves them to be found again.
+FieldStarts FieldsByTheFormat(const std::string& line) {
+  FieldStarts fields{};
+  uint16_t written = 0;
+  int tabs = 0;
+  bool nul_kept = false;
+  for (char c : line) {
+    if (c == '\n') break;
+    if (c == '\t') {
+      if (tabs != 4) ++written;
+      if (tabs < 4) fields.start[tabs + 1] = written;
+      ++tabs;
+    } else if (tabs != 4 && c != '\r') {
+      nul_kept = nul_kept || c == '\0';
+      ++written;
+    }
+  }
+  fields.count = static_cast<uint16_t>(tabs < 4 ? tabs + 1 : kRecordFields);
+  fields.known = !nul_kept;
+  return fields;
+}
+
+// Many lines of every make, at random: fields of any length, tabs, carriage
+// returns and NUL bytes anywhere, codes of Checksum rows, lines near the
+// length limit and past it. Line after line, from a text and from a file,
+// the record, its length, its fields and the count are the format's.
+TEST(LineReader, RandomLinesGiveTheFormatsRecordsFieldsAndCounts) {
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t below) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % below;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string> lines;
+    std::string text;
+    for (int l = 0; l < 40; ++l) {
+      std::string line;
+      const uint32_t kind = next(20);
+      const uint32_t length = kind == 0 ? 500 + next(30) : kind == 1 ? 0 : next(70);
+      if (kind == 2) line = "G999\tChecksum\t\t\t";
+      while (line.size() < length) {
+        const uint32_t pick = next(100);
+        line += pick < 16 ? '\t' : pick < 20 ? '\r' : pick < 22 ? '\0' : static_cast<char>('a' + pick % 26);
+      }
+      line += '\n';
+      lines.push_back(line);
+      text += line;
+    }
+    fake::ResetPlatform();
+    fake::InstallDictionaryFile(text);
+    platform::Stream* stream = OpenDictionaryFile(SearchedFile());
+    ASSERT_NE(stream, nullptr);
+    FileBlock block;
+    CharSource sources[] = {TextCharSource(text.data(), text.size()), FileCharSource(stream, &block)};
+    for (CharSource& source : sources) {
+      for (std::size_t l = 0; l < lines.size(); ++l) {
+        const std::string& line = lines[l];
+        SCOPED_TRACE("round " + std::to_string(round) + ", line " + std::to_string(l));
+        char record[kLineRecordSize + 32];
+        uint16_t length = 0;
+        DigestCount digest{};
+        FieldStarts fields{};
+        const uint16_t result = ReadDictionaryLine(&source, record, &length, &digest, &fields);
+        if (line.size() > kMaxLineLength) {
+          ASSERT_EQ(result, TAB_ERR_LINE_TOO_LONG);
+          break;  // the rest of the text is not read as lines
+        }
+        ASSERT_EQ(result, TAB_OK);
+        const std::string expected = RecordByTheFormat(line);
+        ASSERT_EQ(std::string(record, length), expected);
+        const std::string code = expected.substr(expected.find('\0') + 1).c_str();
+        const bool checksum = line.find('\t') != std::string::npos && code == kChecksumCode;
+        EXPECT_EQ(digest.bytes, checksum ? 0 : line.size());
+        const FieldStarts wanted = FieldsByTheFormat(line);
+        EXPECT_EQ(fields.known, wanted.known);
+        EXPECT_EQ(fields.count, wanted.count);
+        for (int k = 1; k < wanted.count && wanted.known; ++k) EXPECT_EQ(fields.start[k], wanted.start[k]) << k;
+      }
+    }
+    CloseDictionaryFile(stream);
   }
 }
 

@@ -17,11 +17,12 @@ namespace {
 
 // A folder whose writers do not matter still matters to whether the file can
 // be reached.
-void Examine(const std::string& path, bool folder, bool writers_matter, const AccessRules& rules,
+void Examine(const std::string& path, system::PathRole role, bool writers_matter, const AccessRules& rules,
              AccessFindings* findings) {
   bool known = false;
-  const system::Access access = system::AccessOf(path, &known);
+  const system::Access access = system::AccessOf(path, role, &known);
   if (!known) return;
+  const bool folder = role != system::PathRole::kFile;
   const std::string what = folder ? "the folder " + path : path;
   std::vector<std::string> writers = access.writers;
   if (rules.owner_must_be_administrator && !access.owner_is_administrator) {
@@ -41,9 +42,10 @@ AccessFindings ExamineAccess(const std::string& file, const AccessRules& rules) 
   const std::vector<std::string> folders = system::FoldersAbove(file);
   for (std::size_t i = 0; i < folders.size(); ++i) {
     const bool own = i + 1 == folders.size();
-    if (system::FolderExists(folders[i])) Examine(folders[i], true, rules.every_folder || own, rules, &findings);
+    const system::PathRole role = own ? system::PathRole::kFileFolder : system::PathRole::kFolderAbove;
+    if (system::FolderExists(folders[i])) Examine(folders[i], role, rules.every_folder || own, rules, &findings);
   }
-  if (system::SpecialFileKind(file).empty()) Examine(file, false, true, rules, &findings);
+  if (system::SpecialFileKind(file).empty()) Examine(file, system::PathRole::kFile, true, rules, &findings);
   return findings;
 }
 

@@ -4,8 +4,9 @@
 // First each side's status as the library would load it: a side that the
 // library refuses gives clients the built-in dictionary, which is compared in
 // its place (unless --contents, which compares the files' own rows). Then
-// every answer of the exports, table by table. 0 the same answers, 1
-// different, 2 usage error, 3 a file cannot be read.
+// every answer of the exports, table by table: each row number that a query
+// by number answers otherwise, then what moved, came, went or changed. 0 the
+// same answers, 1 different, 2 usage error, 3 a file cannot be read.
 #include <memory>
 #include <optional>
 #include <string>
@@ -201,6 +202,19 @@ void PrintLabels(const TableDifference& table, bool raw) {
 
 std::string Rows(unsigned count) { return std::to_string(count) + (count == 1 ? " row" : " rows"); }
 
+std::string RowNumbers(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " row number answers" : " row numbers answer") + " differently";
+}
+
+// "3 row numbers answer differently: 1, 2, 13", every number written out.
+void PrintDifferingRowNumbers(const TableDifference& table) {
+  const std::vector<uint32_t>& numbers = table.differing_row_numbers;
+  if (numbers.empty()) return;
+  std::string list;
+  for (uint32_t number : numbers) list += (list.empty() ? "" : ", ") + std::to_string(number);
+  Print("  %s: %s\n", RowNumbers(numbers.size()).c_str(), list.c_str());
+}
+
 bool StatusDiffers(const Side& old_side, const Side& new_side, bool contents) {
   return !contents && old_side.check.status != new_side.check.status;
 }
@@ -223,6 +237,7 @@ void PrintText(const Side& old_side, const Side& new_side, bool contents, const 
     Print("table count: %u -> %u\n", difference.old_table_count, difference.new_table_count);
   }
   unsigned long tables[3] = {}, numbered[4] = {}, labels[3] = {};  // by change
+  std::size_t differing_row_numbers = 0;
   for (const TableDifference& table : difference.tables) {
     ++tables[static_cast<int>(table.change)];
     if (table.change == DiffChange::kAdded) {
@@ -249,6 +264,9 @@ void PrintText(const Side& old_side, const Side& new_side, bool contents, const 
         Print("  largest row: %u -> %u\n", table.old_largest_row, table.new_largest_row);
       }
     }
+    PrintDifferingRowNumbers(table);
+    differing_row_numbers += table.differing_row_numbers.size();
+    // What moved, came, went or changed, behind those numbers.
     for (const NumberedRowDifference& row : table.numbered) {
       PrintNumbered(row, raw);
       ++numbered[static_cast<int>(row.change)];
@@ -261,10 +279,11 @@ void PrintText(const Side& old_side, const Side& new_side, bool contents, const 
     Print("%s: the same content: clients get the same answers from both\n", sides.c_str());
     return;
   }
-  Print("%s differ: %stables %lu added, %lu removed, %lu changed; rows by number %lu added, %lu removed, %lu moved, "
-        "%lu changed; labels %lu added, %lu removed, %lu changed\n",
+  Print("%s differ: %stables %lu added, %lu removed, %lu changed; %s; rows by number %lu added, %lu removed, "
+        "%lu moved, %lu changed; labels %lu added, %lu removed, %lu changed\n",
         sides.c_str(), StatusDiffers(old_side, new_side, contents) ? "status; " : "", tables[0], tables[1], tables[2],
-        numbered[0], numbered[1], numbered[3], numbered[2], labels[0], labels[1], labels[2]);
+        RowNumbers(differing_row_numbers).c_str(), numbered[0], numbered[1], numbered[3], numbered[2], labels[0],
+        labels[1], labels[2]);
 }
 
 Json Optional(const std::optional<std::string>& text) { return text ? Json(ToUtf8(*text)) : Json(nullptr); }
@@ -331,6 +350,8 @@ void PrintJsonDocument(const Side& old_side, const Side& new_side, bool contents
                           {"field_name", Pair(table.old_field_name, table.new_field_name)},
                           {"row_count", Numbers(before, table.old_row_count, after, table.new_row_count)},
                           {"largest_row", Numbers(before, table.old_largest_row, after, table.new_largest_row)},
+                          {"differing_row_count", table.differing_row_numbers.size()},
+                          {"differing_row_numbers", table.differing_row_numbers},
                           {"numbered_rows", numbered},
                           {"rows", rows}});
   }

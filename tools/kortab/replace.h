@@ -33,7 +33,9 @@ struct Replacement {
   bool named;             // whether the temporary file has a name in the target's folder
   bool target_exists;
   bool target_read_only;
-  // The mode of a new file; negative: what the umask allows.
+  // The mode of a new file; negative: what the umask allows. On Windows a
+  // new file given a mode is one for every client, and gets the DACL of the
+  // folders that CreateSharedFolder makes; negative: what it inherits.
   int new_mode = -1;
   // The open temporary file: a descriptor (POSIX) or a handle (Windows).
   long long descriptor;

@@ -3,6 +3,7 @@
 #include "kortab/replace.h"
 
 #include "kortab/system.h"
+#include "kortab/windows_access.h"
 #include "kortab/windows_text.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -185,12 +186,23 @@ ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement
   }
 
   RemoveLeftovers(replacement);
+  // A new file for every client gets its own DACL (replace.h); a replaced
+  // file keeps the old one through ReplaceFileW.
+  windows_access::Descriptor shared;
+  if (!replacement->target_exists && new_mode >= 0) {
+    shared = windows_access::DescriptorFromSddl(windows_access::kSharedFileSddl);
+    if (shared == nullptr) {
+      return Say(message, ReplaceOutcome::kFailed,
+                 "cannot make the security descriptor of " + replacement->target + ": " + LastReason());
+    }
+  }
+  SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), shared.get(), FALSE};
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     const std::string name = TemporaryName(replacement->target, attempt);
     // CREATE_NEW fails on any name that exists; others may read it, as the
     // check of the finished file does.
-    HANDLE file = CreateFileW(ToWide(name, CP_UTF8).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(ToWide(name, CP_UTF8).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                              shared != nullptr ? &security : nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       replacement->temporary = name;
       replacement->named = true;

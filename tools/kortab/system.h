@@ -62,10 +62,15 @@ struct Access {
   std::vector<std::string> denied;   // who may not read it (or reach it through its folders)
 };
 
+// Where a path stands on the way to the dictionary file. On Windows what
+// counts as writing a folder depends on it: adding a file to the file's own
+// folder plants one, adding a file to a folder above replaces nothing.
+enum class PathRole { kFolderAbove, kFileFolder, kFile };
+
 // Who may write `path` besides its owner. For a folder with the sticky bit
 // (such as /tmp) every user counts as a writer. Empty when it cannot be told;
 // `known` says whether it could.
-Access AccessOf(const std::string& path, bool* known);
+Access AccessOf(const std::string& path, PathRole role, bool* known);
 
 // Whether the user running kortab is root (on Windows: an administrator),
 // and what that user is called.
@@ -81,8 +86,9 @@ std::string FolderOf(const std::string& path);
 std::string BaseName(const std::string& path);
 
 // Creates the folder `path` (its parent exists) for the dictionary: mode 0755
-// and owned by root on POSIX systems, whatever the umask; on Windows with the
-// access that it inherits from its parent. False with the reason in `why`.
+// and owned by root on POSIX systems, whatever the umask; on Windows with a
+// DACL of its own that inherits nothing: SYSTEM and Administrators full
+// control, Users read and execute. False with the reason in `why`.
 bool CreateSharedFolder(const std::string& path, std::string* why);
 
 // What such a folder, and a new file given mode 0644, are: "mode 0755, owned by root".

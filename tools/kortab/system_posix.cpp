@@ -132,7 +132,9 @@ using posix::GroupName;
 using posix::Has;
 using posix::UserName;
 
-Access AccessOf(const std::string& path, bool* known) {
+// Writing a folder means one thing here, whatever its place: adding,
+// removing or renaming what it holds.
+Access AccessOf(const std::string& path, PathRole, bool* known) {
   Access access{};
   struct stat status;
   *known = stat(path.c_str(), &status) == 0;

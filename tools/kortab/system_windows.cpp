@@ -1,6 +1,7 @@
 // The client's view of Windows (system.h): who may read or write a file
 // comes from its DACL.
 #include "kortab/system.h"
+#include "kortab/windows_access.h"
 #include "kortab/windows_text.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -126,21 +127,6 @@ std::string BaseName(const std::string& path) {
 
 namespace {
 
-bool IsWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type) { return IsWellKnownSid(sid, type) != FALSE; }
-
-// Administrators and SYSTEM, and the installer service that owns the
-// system's own folders.
-bool IsAdministrator(PSID sid) {
-  if (IsWellKnown(sid, WinBuiltinAdministratorsSid) || IsWellKnown(sid, WinLocalSystemSid)) return true;
-  LPWSTR text = nullptr;
-  bool installer = false;
-  if (ConvertSidToStringSidW(sid, &text)) {
-    installer = std::wcscmp(text, L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464") == 0;
-    LocalFree(text);
-  }
-  return installer;
-}
-
 // Whether `sid` is the account running kortab, when that account is an
 // administrator: a folder it created belongs to an administrator.
 bool IsAdministratorRunningThis(PSID sid) {
@@ -152,11 +138,6 @@ bool IsAdministratorRunningThis(PSID sid) {
               EqualSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, sid);
   CloseHandle(token);
   return same && RunsAsAdministrator();
-}
-
-bool IsEveryUser(PSID sid) {
-  return IsWellKnown(sid, WinWorldSid) || IsWellKnown(sid, WinBuiltinUsersSid) ||
-         IsWellKnown(sid, WinAuthenticatedUserSid);
 }
 
 std::string SidName(PSID sid) {
@@ -175,50 +156,45 @@ std::string SidName(PSID sid) {
   return shown;
 }
 
-void AddOnce(std::vector<std::string>* list, const std::string& text) {
-  if (std::find(list->begin(), list->end(), text) == list->end()) list->push_back(text);
+std::string SidName(const std::string& text) {
+  PSID sid = nullptr;
+  if (!ConvertStringSidToSidW(ToWide(text, CP_UTF8).c_str(), &sid)) return text;
+  std::string name = SidName(sid);
+  LocalFree(sid);
+  return name;
 }
 
-constexpr DWORD kWriteRights =
-    FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER | DELETE | GENERIC_WRITE | GENERIC_ALL;
-constexpr DWORD kReadRights = FILE_READ_DATA | GENERIC_READ | GENERIC_ALL;
+// The owner and DACL of `path`; null when they cannot be read.
+windows_access::Descriptor SecurityOf(const std::string& path, PSID* owner) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(ToWide(path, CP_UTF8).c_str(), SE_FILE_OBJECT,
+                            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, owner, nullptr, &dacl, nullptr,
+                            &descriptor) != ERROR_SUCCESS) {
+    return nullptr;
+  }
+  return windows_access::Descriptor(descriptor);
+}
 
 }  // namespace
 
-Access AccessOf(const std::string& path, bool* known) {
+Access AccessOf(const std::string& path, PathRole role, bool* known) {
   Access access{};
-  PSID owner = nullptr;
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  std::wstring wide = ToWide(path, CP_UTF8);
-  *known = GetNamedSecurityInfoW(wide.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                                 &owner, nullptr, &dacl, nullptr, &descriptor) == ERROR_SUCCESS;
+  PSID owner = nullptr, parent_owner = nullptr;
+  const windows_access::Descriptor descriptor = SecurityOf(path, &owner);
+  // A root is its own folder, and has no parent.
+  const std::string parent_path = FolderOf(path);
+  windows_access::Descriptor parent;
+  if (role != PathRole::kFile && parent_path != path) parent = SecurityOf(parent_path, &parent_owner);
+  const windows_access::Verdict verdict = windows_access::Judge(descriptor.get(), parent.get(), role);
+  *known = verdict.valid;
   if (!*known) return access;
   access.owner = owner != nullptr ? SidName(owner) : "no owner";
-  access.owner_is_administrator = owner != nullptr && (IsAdministrator(owner) || IsAdministratorRunningThis(owner));
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
-  const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-  if (dacl == nullptr) {
-    // No DACL at all lets everyone do everything.
-    access.writers.push_back("Everyone");
-  } else {
-    bool readable = false;
-    for (DWORD i = 0; i < dacl->AceCount; ++i) {
-      void* ace = nullptr;
-      if (!GetAce(dacl, i, &ace)) continue;
-      auto* header = static_cast<ACE_HEADER*>(ace);
-      if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE)) continue;
-      auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-      PSID sid = &allowed->SidStart;
-      if ((allowed->Mask & kReadRights) && IsEveryUser(sid)) readable = true;
-      if ((allowed->Mask & kWriteRights) && !IsAdministrator(sid) && !(owner != nullptr && EqualSid(sid, owner))) {
-        AddOnce(&access.writers, SidName(sid));
-      }
-    }
-    // Passing through a folder needs no right of its own on Windows.
-    if (!readable && !folder) access.denied.push_back("Users");
-  }
-  LocalFree(descriptor);
+  access.owner_is_administrator =
+      owner != nullptr && (verdict.owner_is_administrator || IsAdministratorRunningThis(owner));
+  for (const std::string& writer : verdict.writers) access.writers.push_back(SidName(writer));
+  // Passing through a folder needs no right of its own on Windows.
+  if (role == PathRole::kFile && !verdict.users_can_read) access.denied.push_back("Users");
   return access;
 }
 
@@ -259,12 +235,18 @@ std::string LastReason() { return Reason(GetLastError()); }
 
 }  // namespace windows
 
-const char kSharedFolderDescription[] = "with the access that it inherits from its parent";
-const char kNewFileDescription[] = "with the access that it inherits from its folder";
+const char kSharedFolderDescription[] =
+    "SYSTEM and Administrators full control, Users read and execute, nothing inherited";
+const char kNewFileDescription[] = "SYSTEM and Administrators full control, Users read and execute, nothing inherited";
 
 bool CreateSharedFolder(const std::string& path, std::string* why) {
-  // No security descriptor of its own: it inherits its parent's.
-  if (CreateDirectoryW(ToWide(path, CP_UTF8).c_str(), nullptr)) return true;
+  const windows_access::Descriptor descriptor = windows_access::DescriptorFromSddl(windows_access::kSharedFolderSddl);
+  if (descriptor == nullptr) {
+    *why = "cannot create the folder " + path + ": its security descriptor cannot be made (" + LastReason() + ")";
+    return false;
+  }
+  SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), descriptor.get(), FALSE};
+  if (CreateDirectoryW(ToWide(path, CP_UTF8).c_str(), &security)) return true;
   *why = "cannot create the folder " + path + ": " + LastReason();
   return false;
 }
