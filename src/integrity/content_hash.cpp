@@ -13,10 +13,13 @@ constexpr uint64_t kPrime4 = 0x85EBCA77C2B2AE63ull;
 
 constexpr uint64_t RotateLeft(uint64_t value, int bits) { return (value << bits) | (value >> (64 - bits)); }
 
-uint64_t Word(const unsigned char* bytes) {
-  // Little-endian whatever the machine, so the value never depends on it.
-  uint64_t word = 0;
-  for (int i = 7; i >= 0; --i) word = (word << 8) | bytes[i];
+// Little-endian whatever the machine, so the value never depends on it.
+inline uint64_t Word(const unsigned char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
   return word;
 }
 
