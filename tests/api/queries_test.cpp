@@ -293,7 +293,9 @@ TEST_F(BuiltInQueries, AFailedLoadWritesNothingButTrims) {
     EXPECT_STREQ(second.text, "untouched");
     EXPECT_EQ(status, 7);
     EXPECT_EQ(number, 7);
-    if (std::strcmp(query.name, "VersionTables") != 0) EXPECT_STREQ(table.text, "G999");
+    if (std::strcmp(query.name, "VersionTables") != 0) {
+      EXPECT_STREQ(table.text, "G999");
+    }
     EXPECT_EQ(Info("G999").result, TAB_OK) << "the next query loads again";
   }
 }
