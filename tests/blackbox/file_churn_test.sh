@@ -12,9 +12,9 @@
 # only when the file changes during both of its attempts, which a load that
 # the scheduler holds up for milliseconds may see on a crowded machine: the
 # short native run of the test suite asks less (1 in 200), which a load that
-# never starts over (about 1 load in 50 there) still fails. Under Wine a
-# load's two readings take one to two milliseconds, as long as the renames'
-# pace: there the falls back are counted, not judged.
+# never starts over (about 1 load in 50 there) still fails. Under Wine, or
+# with a sanitizer, a load's two readings take one to two milliseconds, as
+# long as the renames' pace: there the falls back are counted, not judged.
 set -uo pipefail
 source=$1
 work=$2
