@@ -5,7 +5,7 @@
 # kortab_source_date_epoch(VARIABLE SOURCE_DIR): VARIABLE = the time, in seconds
 # since 1970, that every artefact carries: SOURCE_DATE_EPOCH when it is set,
 # else the last commit's time, else (a tree without its history) the date of
-# the top entry of packaging/debian/changelog. Usable from cmake -P scripts.
+# the top entry of debian/changelog. Usable from cmake -P scripts.
 function(kortab_source_date_epoch variable source_dir)
   set(epoch "$ENV{SOURCE_DATE_EPOCH}")
   if(NOT epoch STREQUAL "")
@@ -25,7 +25,7 @@ function(kortab_source_date_epoch variable source_dir)
       return()
     endif()
   endif()
-  file(STRINGS "${source_dir}/packaging/debian/changelog" trailer REGEX "^ -- .*>  " LIMIT_COUNT 1)
+  file(STRINGS "${source_dir}/debian/changelog" trailer REGEX "^ -- .*>  " LIMIT_COUNT 1)
   if(trailer MATCHES ">  (.+)$")
     execute_process(COMMAND date -u -d "${CMAKE_MATCH_1}" +%s
                     RESULT_VARIABLE code OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -35,7 +35,7 @@ function(kortab_source_date_epoch variable source_dir)
     endif()
   endif()
   message(FATAL_ERROR "No time for the artefacts: set SOURCE_DATE_EPOCH, build from a git "
-                      "clone, or give packaging/debian/changelog its dated trailer line")
+                      "clone, or give debian/changelog its dated trailer line")
 endfunction()
 
 # What follows is for the project itself, not for the scripts.

@@ -67,8 +67,20 @@ function(kortab_windows_package system_name machine def)
 endfunction()
 
 if(WIN32)
+  # The shipped binaries' objects always carry debug information: the ZIPs'
+  # binaries are stripped, their debug information in the -dbg ZIPs
+  # (cpack_windows_binaries.cmake).
+  foreach(target kortab kortab_api kortab_core kortab_platform kortab_client kortab_cli)
+    target_compile_options(${target} PRIVATE -g)
+  endforeach()
   # The time in the binaries' headers.
   set_property(TARGET kortab kortab_cli APPEND PROPERTY LINK_DEPENDS "${KORTAB_SOURCE_DATE_EPOCH_FILE}")
+  # The image version in their PE headers is the project's major.minor.
+  # CMake takes the DLL's from VERSION; a program's VERSION would also name
+  # the file after it, so the program's is given after CMake's own 0.0.
+  set_target_properties(kortab PROPERTIES VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+  target_link_libraries(kortab_cli PRIVATE
+    "-Wl,--major-image-version,${PROJECT_VERSION_MAJOR},--minor-image-version,${PROJECT_VERSION_MINOR}")
   enable_language(RC)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(architecture "")
@@ -126,11 +138,17 @@ install(FILES
   DESTINATION "${KORTAB_CMAKE_PACKAGE_DIR}"
   COMPONENT development)
 
+# THIRD-PARTY-NOTICES, with what the binaries hold of other projects.
+include("${PROJECT_SOURCE_DIR}/packaging/third_party.cmake")
+
 if(WIN32)
-  # The README and licence at the root of the archive, as Windows users
-  # expect them.
+  # The README, licence, notices and changelog at the root of the archive,
+  # as Windows users expect them.
   install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE"
+    "${KORTAB_NOTICES}" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
     DESTINATION . COMPONENT client)
+  # The .NET, Python, Pascal and Visual Basic bindings, as sources.
+  include("${PROJECT_SOURCE_DIR}/bindings/sources.cmake")
 else()
   set(KORTAB_PKGCONFIG_DIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
   if(KORTAB_SYSTEM_BUILD)
@@ -180,11 +198,27 @@ else()
 
   if(KORTAB_SYSTEM_BUILD)
     include("${PROJECT_SOURCE_DIR}/packaging/debian/debian.cmake")
+    # The packages carry LICENSE in their copyright file and the changelog
+    # as changelog.gz (build_packages.cmake); the client's, the notices.
+    install(FILES "${KORTAB_NOTICES}" DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT client)
   else()
     install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE"
+      "${KORTAB_NOTICES}" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
       DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT client)
   endif()
 endif()
+
+# The source tarball, kortab-VERSION.tar.gz of what is committed, and its
+# SBOM, in KORTAB_SOURCE_PACKAGE_DIR:
+#   cmake --build BUILD --target source_tarball
+set(KORTAB_SOURCE_PACKAGE_DIR "${PROJECT_BINARY_DIR}/source-package" CACHE PATH
+  "Where the source_tarball target writes the source tarball")
+add_custom_target(source_tarball
+  COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DVERSION=${PROJECT_VERSION}
+          -DOUTPUT_DIR=${KORTAB_SOURCE_PACKAGE_DIR}
+          -P "${PROJECT_SOURCE_DIR}/packaging/source_tarball.cmake"
+  COMMENT "Making the source tarball in ${KORTAB_SOURCE_PACKAGE_DIR}"
+  VERBATIM)
 
 # The archives: kortab-VERSION-win64.zip and kortab-VERSION-win32.zip from the
 # 64-bit and 32-bit cross builds, kortab-VERSION-Linux.tar.gz from a Linux build.
@@ -196,13 +230,30 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 # Every binary in a package is stripped; `cmake --install --strip` does the same.
-set(CPACK_STRIP_FILES ON)
+# A Windows build's binaries are stripped by cpack_windows_binaries.cmake,
+# which first keeps their debug information for the -dbg ZIP.
+if(WIN32)
+  set(CPACK_STRIP_FILES OFF)
+else()
+  set(CPACK_STRIP_FILES ON)
+endif()
+set(KORTAB_SIGN_COMMAND "" CACHE STRING
+  "A command that signs a Windows binary in place, run on each shipped .dll and .exe after \
+stripping and before zipping, with the binary's path as its last argument (a list)")
+set(CPACK_KORTAB_SIGN_COMMAND "${KORTAB_SIGN_COMMAND}")
+set(CPACK_KORTAB_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_KORTAB_OBJCOPY "${CMAKE_OBJCOPY}")
+set(CPACK_KORTAB_STRIP "${CMAKE_STRIP}")
+set(CPACK_KORTAB_SBOM_COMPONENTS "${KORTAB_SBOM_COMPONENTS}")
 # Every member of an archive carries the artefacts' time (CPack reads it from
 # SOURCE_DATE_EPOCH, which cpack_options.cmake sets when it is not set).
 set(CPACK_KORTAB_SOURCE_DATE_EPOCH "${KORTAB_SOURCE_DATE_EPOCH}")
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/packaging/cpack_options.cmake")
 # The members' modes do not follow the umask (CPack makes its folders with it).
 set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/cpack_staging.cmake")
+if(WIN32)
+  list(APPEND CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/cpack_windows_binaries.cmake")
+endif()
 # Nor does their order follow the file system's (CPack takes it from there).
 set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/cpack_sorted.cmake")
 if(WIN32)

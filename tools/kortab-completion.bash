@@ -3,13 +3,13 @@
 # /usr/share/bash-completion/completions/kortab.
 
 # The options written before a command.
-_kortab_global_options="--raw --json --file --help -h --version"
+_kortab_global_options="--raw --json --file --help -h --version -V"
 
 # Options whose value is a file name.
 _kortab_file_options="--file -o --output"
 
 # One line a command: its name, what its arguments are (a table, one file,
-# files, or none) and the options that it takes, the global ones it accepts
+# files, a command, or none) and the options that it takes, the global ones it accepts
 # after its name among them. Adding a command is one line here.
 _kortab_command_table="
 version none --raw --json --file
@@ -18,12 +18,13 @@ info table --raw --json --file
 label table --raw --json --file
 rows table --raw --json --file
 check files --strict --raw --json
-seal file --strict --force --raw
+seal file --strict --force --json
 where none --raw --json
 export file -o --output --force
-build file -o --output --strict --force
+build file -o --output --strict --force --json
 diff files --contents --raw --json
-install file --strict --force --dry-run --raw
+install file --strict --force --dry-run --allow-unreadable --json
+help command
 "
 
 _kortab() {
@@ -90,6 +91,9 @@ _kortab() {
       ;;
     files)
       _filedir
+      ;;
+    command)
+      ((position == 0)) && COMPREPLY=($(compgen -W "$(cut -d' ' -f1 <<<"$_kortab_command_table")" -- "$cur"))
       ;;
   esac
 }

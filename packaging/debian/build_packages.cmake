@@ -3,6 +3,7 @@
 # package (copyright, changelog, md5sums, control) and, for the library, its
 # shlibs, symbols and ldconfig trigger. Run with cmake -P:
 #   BUILD_DIR SOURCE_DIR VERSION REVISION LIBDIR STRIP OBJCOPY READELF
+#   COMPONENTS  the build's sbom-components.json (packaging/third_party.cmake)
 #   SOURCE_DATE_EPOCH  every file's time in the packages (default: as
 #               cmake/reproducible.cmake finds it)
 #   WORK_DIR    where the trees are staged (emptied first)
@@ -48,6 +49,7 @@ set(development_name "libkortab-dev")
 set(client_name "kortab")
 
 include("${SOURCE_DIR}/packaging/run_step.cmake")
+include("${SOURCE_DIR}/packaging/sbom.cmake")
 include("${SOURCE_DIR}/cmake/export_list.cmake")
 include("${SOURCE_DIR}/cmake/reproducible.cmake")
 if(NOT SOURCE_DATE_EPOCH)
@@ -61,9 +63,9 @@ file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}" "${OUTPUT_DIR}")
 
 # The changelog must describe the version that the packages carry.
-file(STRINGS "${SOURCE_DIR}/packaging/debian/changelog" top LIMIT_COUNT 1)
+file(STRINGS "${SOURCE_DIR}/debian/changelog" top LIMIT_COUNT 1)
 if(NOT top MATCHES "^kortab \\(${full_version}\\) ")
-  message(FATAL_ERROR "packaging/debian/changelog begins '${top}'; the packages are ${full_version}")
+  message(FATAL_ERROR "debian/changelog begins '${top}'; the packages are ${full_version}")
 endif()
 
 # The machine-readable copyright, whose licence text is the project's LICENSE
@@ -85,13 +87,70 @@ set(copyright
   "\n"
   "Files: *\n"
   "Copyright: ${copyright_holder}\n"
-  "License: Expat\n"
-  "${license_text}\n")
+  "License: Expat\n")
 string(CONCAT copyright ${copyright})
-execute_process(COMMAND gzip -9 -n -c "${SOURCE_DIR}/packaging/debian/changelog"
+
+# What the client compiles in of other projects (COMPONENTS, the build's
+# sbom-components.json): one more stanza for the program, with each
+# component's copyright as its Debian copyright file gives it for its
+# Files: *, and each licence's text from that file when it is not Expat.
+set(client_copyright "")
+set(client_licenses "")
+set(licence_paragraphs "")
+set(client_comment "")
+file(READ "${COMPONENTS}" components)
+string(JSON count LENGTH "${components}")
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON binaries GET "${components}" ${i} binaries)
+  if(NOT binaries MATCHES "(^|, )kortab(,|$)")
+    continue()
+  endif()
+  foreach(field title package version debian_version)
+    string(JSON ${field} GET "${components}" ${i} ${field})
+  endforeach()
+  file(READ "/usr/share/doc/${package}/copyright" terms)
+  if(NOT terms MATCHES "\nFiles: \\*\nCopyright: ([^\n]*(\n [^\n]*)*)\nLicense: ([^\n]+)\n")
+    message(FATAL_ERROR "/usr/share/doc/${package}/copyright has no Files: * stanza")
+  endif()
+  string(APPEND client_copyright "\n ${CMAKE_MATCH_1}")
+  set(short "${CMAKE_MATCH_3}")
+  list(APPEND client_licenses "${short}")
+  string(APPEND client_comment " ${title} ${version} (${package} ${debian_version}),")
+  if(NOT short STREQUAL "Expat" AND NOT short IN_LIST licence_paragraphs)
+    if(NOT terms MATCHES "\n(License: ${short}\n [^\n]*(\n [^\n]*)*)")
+      message(FATAL_ERROR "/usr/share/doc/${package}/copyright has no text of ${short}")
+    endif()
+    list(APPEND licence_paragraphs "${short}")
+    set("text_of_${short}" "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+if(client_licenses)
+  list(REMOVE_DUPLICATES client_licenses)
+  list(PREPEND client_licenses Expat)
+  list(REMOVE_DUPLICATES client_licenses)
+  list(JOIN client_licenses " and " client_license)
+  string(REGEX REPLACE ",$" "" client_comment "${client_comment}")
+  string(APPEND copyright "\nFiles: usr/bin/kortab\n"
+    "Copyright: ${copyright_holder}${client_copyright}\n"
+    "License: ${client_license}\n"
+    "Comment: The kortab program compiles in the header-only libraries${client_comment}.\n"
+    " THIRD-PARTY-NOTICES, beside this file, quotes their Debian copyright files whole.\n")
+endif()
+string(APPEND copyright "\nLicense: Expat\n${license_text}\n")
+foreach(short IN LISTS licence_paragraphs)
+  string(APPEND copyright "\n${text_of_${short}}\n")
+endforeach()
+execute_process(COMMAND gzip -9 -n -c "${SOURCE_DIR}/debian/changelog"
                 OUTPUT_FILE "${WORK_DIR}/changelog.Debian.gz" RESULT_VARIABLE code)
 if(NOT code EQUAL 0)
-  message(FATAL_ERROR "gzip cannot compress packaging/debian/changelog")
+  message(FATAL_ERROR "gzip cannot compress debian/changelog")
+endif()
+# The upstream changelog, which every package carries as changelog.gz.
+execute_process(COMMAND gzip -9 -n -c "${SOURCE_DIR}/CHANGELOG.md"
+                OUTPUT_FILE "${WORK_DIR}/changelog.gz" RESULT_VARIABLE code)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "gzip cannot compress CHANGELOG.md")
 endif()
 
 # split_debug(BINARY NAME): copies BINARY's debug information into the tree of
@@ -149,7 +208,8 @@ function(stage kind)
   file(MAKE_DIRECTORY "${doc}")
   file(WRITE "${doc}/copyright" "${copyright}")
   file(COPY_FILE "${WORK_DIR}/changelog.Debian.gz" "${doc}/changelog.Debian.gz")
-  set(overrides "${SOURCE_DIR}/packaging/debian/${name}.lintian-overrides")
+  file(COPY_FILE "${WORK_DIR}/changelog.gz" "${doc}/changelog.gz")
+  set(overrides "${SOURCE_DIR}/debian/${name}.lintian-overrides")
   if(EXISTS "${overrides}")
     file(MAKE_DIRECTORY "${root}/usr/share/lintian/overrides")
     file(COPY_FILE "${overrides}" "${root}/usr/share/lintian/overrides/${name}")
@@ -263,6 +323,14 @@ function(build_deb name)
   run("dpkg-deb for ${name}" "${CMAKE_COMMAND}" -E env "SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH}"
       dpkg-deb --root-owner-group -Zxz --build "${root}" "${deb}")
   message(STATUS "${deb}")
+  # Its SBOM beside it: the client's package (and its debug symbols) holds
+  # the components compiled into the program.
+  set(selection none)
+  if(name MATCHES "^${client_name}(-dbgsym)?$")
+    set(selection kortab)
+  endif()
+  kortab_sbom("${deb}" "${OUTPUT_DIR}/${name}_${full_version}_${arch}.spdx.json" "${full_version}"
+              "${SOURCE_DATE_EPOCH}" "${COMPONENTS}" ${selection})
 endfunction()
 
 # package(KIND): the package of KIND and, when its binaries had debug

@@ -5,7 +5,7 @@
 # which the tests run too.
 
 # The Debian revision of this version's packages; the top entry of
-# packaging/debian/changelog must name VERSION-REVISION.
+# debian/changelog must name VERSION-REVISION.
 set(KORTAB_DEBIAN_REVISION 1)
 set(KORTAB_PACKAGE_DIR "${PROJECT_BINARY_DIR}/packages" CACHE PATH
   "Where the debian_packages target writes the .deb files")
@@ -13,7 +13,7 @@ set(KORTAB_DEBIAN_PACKAGE_ARGS
   -DBUILD_DIR=${PROJECT_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
   -DVERSION=${PROJECT_VERSION} -DREVISION=${KORTAB_DEBIAN_REVISION}
   -DLIBDIR=${CMAKE_INSTALL_LIBDIR} -DSTRIP=${CMAKE_STRIP} -DOBJCOPY=${CMAKE_OBJCOPY} -DREADELF=${CMAKE_READELF}
-  -DSOURCE_DATE_EPOCH=${KORTAB_SOURCE_DATE_EPOCH})
+  -DSOURCE_DATE_EPOCH=${KORTAB_SOURCE_DATE_EPOCH} -DCOMPONENTS=${KORTAB_SBOM_COMPONENTS})
 
 add_custom_target(debian_packages
   COMMAND "${CMAKE_COMMAND}" ${KORTAB_DEBIAN_PACKAGE_ARGS}

@@ -106,15 +106,23 @@ bool LocateDictionaryFile(char* file_name, SearchTrace* trace) {
     std::memcpy(base, directory, sizeof base);
     if (!Compose(directory, kDirectorySize, kCoffreFolderFormat, base)) return RefuseTooLong(trace);
   } else {
-    // The last resort is the Windows folder, and only when it is named from a
-    // fixed root.
-    const char* windows_folder = platform::ReadEnvironment(kWindowsFolderVariable);
-    const bool usable = windows_folder != nullptr && windows_folder[0] != '\0' &&
-                        platform::IsAbsoluteFolder(windows_folder);
-    Note(trace, SearchStep::kWindowsFolder, usable, windows_folder);
-    if (!usable) return false;
-    if (!CopyText(directory, kDirectorySize, windows_folder)) return RefuseTooLong(trace);
+    return LocateWindowsFolderFile(file_name, trace);
   }
+  if (!Compose(file_name, kFileNameSize, kFileNameFormat, directory)) return RefuseTooLong(trace);
+  Note(trace, SearchStep::kFileName, true, file_name);
+  return true;
+}
+
+bool LocateWindowsFolderFile(char* file_name, SearchTrace* trace) {
+  // The last resort is the Windows folder, and only when it is named from a
+  // fixed root.
+  const char* windows_folder = platform::ReadEnvironment(kWindowsFolderVariable);
+  const bool usable = windows_folder != nullptr && windows_folder[0] != '\0' &&
+                      platform::IsAbsoluteFolder(windows_folder);
+  Note(trace, SearchStep::kWindowsFolder, usable, windows_folder);
+  if (!usable) return false;
+  char directory[kDirectorySize];
+  if (!CopyText(directory, kDirectorySize, windows_folder)) return RefuseTooLong(trace);
   if (!Compose(file_name, kFileNameSize, kFileNameFormat, directory)) return RefuseTooLong(trace);
   Note(trace, SearchStep::kFileName, true, file_name);
   return true;

@@ -41,6 +41,11 @@ struct SearchTrace {
 // With a `trace`, each step is also noted there, in order.
 bool LocateDictionaryFile(char* file_name, SearchTrace* trace = nullptr);
 
+// The search's last step alone, as the search takes it when the coffre folder
+// cannot be listed: the file in the Windows folder. False when WINDIR is not
+// usable or the name would not fit.
+bool LocateWindowsFolderFile(char* file_name, SearchTrace* trace = nullptr);
+
 // Which file a reading opens: the dictionary file, as the search finds it at
 // each opening, or the file at a path the caller names.
 struct DictionaryFile {

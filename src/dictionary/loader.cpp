@@ -27,9 +27,6 @@ uint16_t EndLoad(LoadState state, uint16_t result) {
 
 uint16_t LoadDictionary() {
   g_load_state.store(kLoading, std::memory_order_relaxed);
-  // From the first load on there is memory to return at an unload, and an
-  // exit of the process must be told from it.
-  platform::WatchForProcessEnd();
   g_source_status.store(TAB_OK, std::memory_order_relaxed);
 
   // The two searches of the file, the first reading's and the

@@ -191,11 +191,9 @@ LibrarySearchStep StepOf(SearchStep step) {
 
 }  // namespace
 
-std::vector<LibrarySearchEvent> TraceDictionarySearch() {
-  SearchTrace trace{};
-  char file_name[kFileNameSize];
-  // The name formed, or none, is in the trace's last step.
-  LocateDictionaryFile(file_name, &trace);
+namespace {
+
+std::vector<LibrarySearchEvent> EventsOf(const SearchTrace& trace) {
   std::vector<LibrarySearchEvent> events;
   for (uint16_t i = 0; i < trace.count; ++i) {
     const SearchEvent& event = trace.events[i];
@@ -203,6 +201,23 @@ std::vector<LibrarySearchEvent> TraceDictionarySearch() {
                                         std::string(event.text, strnlen(event.text, sizeof event.text))});
   }
   return events;
+}
+
+}  // namespace
+
+std::vector<LibrarySearchEvent> TraceDictionarySearch() {
+  SearchTrace trace{};
+  char file_name[kFileNameSize];
+  // The name formed, or none, is in the trace's last step.
+  LocateDictionaryFile(file_name, &trace);
+  return EventsOf(trace);
+}
+
+std::vector<LibrarySearchEvent> TraceWindowsFolderSearch() {
+  SearchTrace trace{};
+  char file_name[kFileNameSize];
+  LocateWindowsFolderFile(file_name, &trace);
+  return EventsOf(trace);
 }
 
 }  // namespace kortab

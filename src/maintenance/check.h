@@ -84,4 +84,8 @@ struct LibrarySearchEvent {
 // the real folders and environment.
 std::vector<LibrarySearchEvent> TraceDictionarySearch();
 
+// The search's last resort alone, the Windows folder's file: what a client
+// whose user cannot list the coffre folder goes on to.
+std::vector<LibrarySearchEvent> TraceWindowsFolderSearch();
+
 }  // namespace kortab

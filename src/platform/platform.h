@@ -106,12 +106,12 @@ inline bool UnwrittenSince(const FileIdentity& then, const FileIdentity& now) {
 void* AllocateMemory(std::size_t size);                   // null when none can be had
 void ReleaseMemory(void* area);
 
-// The end of the process, as an unload must tell it from an unload of the
-// library alone. WatchForProcessEnd is called at each load, under the load
-// lock; from then on ProcessEnding says whether the process has begun to
-// exit. Where the system says so itself (DllMain's reserved argument on
-// Windows), the watch does nothing and ProcessEnding is false.
-void WatchForProcessEnd();
+// The end of the process, as the unload of an ELF library must tell it from
+// a dlclose (POSIX only; on Windows, DllMain's reserved argument says it).
+// WatchForProcessEnd runs from the library's constructor and is given the
+// name of one of its exports; from then on ProcessEnding says whether the
+// destructors that run now run at the end of the process.
+void WatchForProcessEnd(const char* exported_name);
 bool ProcessEnding();
 
 // What the system already knows of the processor's SHA extensions, so that a
@@ -128,6 +128,9 @@ bool SseRegistersUsable();
 
 // One process-wide lock around the dictionary load; needs no constructor.
 void LockLoad();
+// Takes the lock only when it is free at once; true when taken. For the
+// release at an ELF library's unload (POSIX only).
+bool TryLockLoad();
 void UnlockLoad();
 
 }  // namespace kortab::platform

@@ -27,13 +27,15 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # The built-in dictionary with its version row naming `tag`, resealed: a
 # complete dictionary that verifies and tells where it came from. A row with
-# byte 26 rides along, which a text-mode read would take as the end of the file.
+# byte 26 rides along, which a text-mode read would take as the end of the file,
+# unless `plain` is given: the files that go through the client's seal and
+# install leave it out, since a control byte is an error that they refuse.
 make_dictionary() {
-  local tag=$1 out=$2
+  local tag=$1 out=$2 plain=${3:-}
   local label="Version : $tag"
   {
     head -n -2 "$source/data/DICO-FR.KOR"
-    printf 'G999\tOctets\t\t\t3\ta\032b\r\n'
+    [ -n "$plain" ] || printf 'G999\tOctets\t\t\t3\ta\032b\r\n'
     printf 'G999\tVersion\t\t\t%d\t%s\r\n' "${#label}" "$label"
   } >"$out.body"
   seal "$out.body" "$out"
@@ -118,6 +120,8 @@ make_dictionary coffre "$work/coffre.kor"
 make_dictionary windows "$work/windows.kor"
 make_dictionary misplaced "$work/misplaced.kor"
 make_dictionary replaced "$work/replaced.kor"
+make_dictionary coffre "$work/coffre_plain.kor" plain
+make_dictionary windows "$work/windows_plain.kor" plain
 make_long_line_dictionary 519 "$work/line519.kor"
 make_long_line_dictionary 520 "$work/line520.kor"
 [ "$(head -n 1 "$work/line519.kor" | wc -c)" -eq 521 ] || fail "the 519-character line is not 521 bytes"
@@ -130,7 +134,9 @@ mkdir -p "$coffre"
 cp "$work/coffre.kor" "$coffre/DICO-FR.KOR"
 cp "$work/windows.kor" "$windows/DICO-FR.KOR"
 scenario coffre_file 0 coffre
-where_case coffre_file "1. coffre folder $coffre_dir: found" "2. file $coffre_dir\\DICO-FR.KOR: accepted" \
+# The row with byte 26 is a control-byte error, which where names; the
+# library loads the file all the same.
+where_case coffre_file "1. coffre folder $coffre_dir: found" "2. file $coffre_dir\\DICO-FR.KOR: accepted by the library, but with 1 error (control-byte): clients would get wrong, missing or unreachable answers for what the file says; kortab check names them" \
   "a client started now gets: dictionary file $coffre_dir\\DICO-FR.KOR (status 0)"
 
 # A coffre folder that exists but is empty still counts as found: the open
@@ -149,7 +155,7 @@ mkdir -p "$common/velmora/qem"
 cp "$work/windows.kor" "$windows/DICO-FR.KOR"
 scenario windows_file 0 windows
 where_case windows_file "1. coffre folder $coffre_dir: no folder" '2. Windows folder (WINDIR) C:\windows: found' \
-  '3. file C:\windows\DICO-FR.KOR: accepted' \
+  '3. file C:\windows\DICO-FR.KOR: accepted by the library, but with 1 error (control-byte): clients would get wrong, missing or unreachable answers for what the file says; kortab check names them' \
   'a client started now gets: dictionary file C:\windows\DICO-FR.KOR (status 0)'
 
 # Files beside the coffre folder's parents are never used.
@@ -219,8 +225,8 @@ done
 # check then accepts it, and the library loads it with status 0.
 clear_files
 mkdir -p "$coffre"
-sed '5s/a/A/' "$work/coffre.kor" >"$work/changed.kor"
-cmp -s "$work/coffre.kor" "$work/changed.kor" && fail "changed_byte: sed changed nothing"
+sed '5s/a/A/' "$work/coffre_plain.kor" >"$work/changed.kor"
+cmp -s "$work/coffre_plain.kor" "$work/changed.kor" && fail "changed_byte: sed changed nothing"
 cp "$work/changed.kor" "$coffre/DICO-FR.KOR"
 scenario changed_byte 18 "$builtin_version"
 where_case changed_byte "a client started now gets: built-in dictionary: the dictionary file does not match its checksum (status 18)"
@@ -281,14 +287,14 @@ done
 # where a client reads it; where then warns of a file that Users cannot read
 # or Everyone can write, and install refuses a folder that Everyone can write.
 clear_files
-"$source/cmake/wine/wine-run.sh" "$build/kortab.exe" install "Z:$work/coffre.kor" </dev/null >"$work/install.out" 2>&1
+"$source/cmake/wine/wine-run.sh" "$build/kortab.exe" install "Z:$work/coffre_plain.kor" </dev/null >"$work/install.out" 2>&1
 rc=$?
 [ $rc -eq 0 ] || fail "install: exit $rc: $(cat "$work/install.out")"
 grep -qF "created the folder $coffre_dir (SYSTEM and Administrators full control, Users read and execute, nothing inherited)" <(tr -d '\r' <"$work/install.out") ||
   fail "install: the coffre folder was not created: $(cat "$work/install.out")"
 grep -qF "a client started now gets: dictionary file $coffre_dir\\DICO-FR.KOR (status 0)" <(tr -d '\r' <"$work/install.out") ||
   fail "install: no client's view: $(cat "$work/install.out")"
-cmp -s "$coffre/DICO-FR.KOR" "$work/coffre.kor" || fail "install: the file installed is not the one given"
+cmp -s "$coffre/DICO-FR.KOR" "$work/coffre_plain.kor" || fail "install: the file installed is not the one given"
 scenario installed 0 coffre
 # Wine keeps a DACL given at creation only as mode bits: Users becomes the
 # group, and others (Everyone) get nothing, where a folder or file that
@@ -308,7 +314,7 @@ echo partial >"$coffre/DICO-FR.KOR.kortab-new"
   >"$work/check_leftover.out" 2>&1
 grep -qF 'DICO-FR.KOR.kortab-new is left over from an interrupted replacement' "$work/check_leftover.out" ||
   fail "check does not report the leftover: $(cat "$work/check_leftover.out")"
-"$source/cmake/wine/wine-run.sh" "$build/kortab.exe" install "Z:$work/coffre.kor" </dev/null >"$work/install_again.out" 2>&1 ||
+"$source/cmake/wine/wine-run.sh" "$build/kortab.exe" install "Z:$work/coffre_plain.kor" </dev/null >"$work/install_again.out" 2>&1 ||
   fail "install again: $(cat "$work/install_again.out")"
 grep -qF 'removed C:\ProgramData\velmora\qem\coffre\DICO-FR.KOR.kortab-new, left over' "$work/install_again.out" ||
   fail "install does not remove the leftover: $(cat "$work/install_again.out")"
@@ -319,11 +325,11 @@ chmod 666 "$coffre/DICO-FR.KOR"
 where_case writable "warning: $coffre_dir\\DICO-FR.KOR can be written by Everyone: whoever can write it sets every client's answers"
 chmod 644 "$coffre/DICO-FR.KOR"
 chmod 777 "$common/velmora"
-"$source/cmake/wine/wine-run.sh" "$build/kortab.exe" install "Z:$work/windows.kor" </dev/null >"$work/install_refused.out" 2>&1
+"$source/cmake/wine/wine-run.sh" "$build/kortab.exe" install "Z:$work/windows_plain.kor" </dev/null >"$work/install_refused.out" 2>&1
 rc=$?
 [ $rc -eq 1 ] && grep -qF 'the folder C:\ProgramData\velmora can be written by Everyone' "$work/install_refused.out" ||
   fail "install under a folder Everyone can write: exit $rc: $(cat "$work/install_refused.out")"
-cmp -s "$coffre/DICO-FR.KOR" "$work/coffre.kor" || fail "install refused: the file changed"
+cmp -s "$coffre/DICO-FR.KOR" "$work/coffre_plain.kor" || fail "install refused: the file changed"
 chmod 755 "$common/velmora"
 
 clear_files

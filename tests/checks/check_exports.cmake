@@ -13,8 +13,12 @@ kortab_read_export_list("${DEF}" expected_names expected_ordinals)
 
 # Imports a client's machine always has. Anything else, the MinGW runtime
 # DLLs first of all (libstdc++-6, libgcc_s_seh-1, libwinpthread-1), would
-# have to ship beside the DLL.
-set(system_dll_patterns "^kernel32\\.dll$" "^msvcrt\\.dll$" "^ucrtbase\\.dll$" "^api-ms-win-crt-[a-z0-9-]+\\.dll$")
+# have to ship beside the DLL. ADVAPI32 comes with the stack protector: the
+# statically linked libssp seeds its canary from CryptGenRandom, and only
+# its three functions may be imported from there.
+set(system_dll_patterns "^kernel32\\.dll$" "^msvcrt\\.dll$" "^ucrtbase\\.dll$" "^api-ms-win-crt-[a-z0-9-]+\\.dll$"
+    "^advapi32\\.dll$")
+set(advapi32_functions CryptAcquireContextA CryptGenRandom CryptReleaseContext)
 
 if(NOT LIBRARY OR NOT EXISTS "${LIBRARY}")
   message(FATAL_ERROR "check_exports: no library at '${LIBRARY}'")
@@ -73,6 +77,13 @@ if(OBJDUMP)
     if(line MATCHES "DLL Name: (.+)$")
       string(STRIP "${CMAKE_MATCH_1}" dll)
       list(APPEND imports "${dll}")
+      string(TOLOWER "${dll}" importing)
+    elseif(line MATCHES "^[ \t]*$")
+      set(importing "")
+    elseif(importing STREQUAL "advapi32.dll" AND line MATCHES "^[ \t]+[0-9a-fA-F]+[ \t]+[0-9]+[ \t]+([A-Za-z0-9_]+)")
+      if(NOT CMAKE_MATCH_1 IN_LIST advapi32_functions)
+        list(APPEND failures "imports ${CMAKE_MATCH_1} from ADVAPI32.dll, beyond the stack protector's seeding")
+      endif()
     endif()
   endforeach()
   # Some binutils print the address table twice.
@@ -122,6 +133,8 @@ if(OBJDUMP)
     endforeach()
     if(NOT allowed)
       list(APPEND failures "imports ${dll}, which is not a system DLL")
+    else()
+      message(STATUS "imports ${dll}: a system DLL")
     endif()
   endforeach()
   list(JOIN named ", " named_text)

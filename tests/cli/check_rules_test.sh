@@ -57,6 +57,8 @@ sed '$ s/SHA-1 : /sha-1 : /' "$dictionary" >checksum_form.kor
 { body | sed 's/Titulaire de pharmacie/titulaire de pharmacie/'; tail -c 69 "$dictionary"; } >mismatch.kor
 { body | head -n 5; printf 'G05\tX\r\n'; body | tail -n +6; } >few_fields.body && seal few_fields
 
+# An error (a wrong, missing or unreachable answer for what the file says)
+# refuses with or without --strict; a warning only under --strict.
 # fixture NAME RULE SEVERITY EXIT STRICT_EXIT (no NAME may be a Windows device name: nul, con, aux...)
 fixture() {
   local name=$1 rule=$2 severity=$3 exit=$4 strict_exit=$5
@@ -68,21 +70,21 @@ fixture() {
   [ "$rc" -eq "$strict_exit" ] || fail "$name --strict: exit $rc, expected $strict_exit; stderr: $(cat err)"
 }
 
-fixture bom bom warning 0 1
-fixture utf8 not-windows-1252 warning 0 1
-fixture split split-table warning 0 1
+fixture bom bom error 1 1
+fixture utf8 not-windows-1252 error 1 1
+fixture split split-table error 1 1
 fixture duplicate duplicate-row warning 0 1
 fixture shadowed unreachable-row warning 0 1
-fixture unlisted unlisted-table warning 0 1
-fixture listed_missing listed-missing warning 0 1
+fixture unlisted unlisted-table error 1 1
+fixture listed_missing listed-missing error 1 1
 fixture no_description no-description warning 0 1
 fixture no_field_name no-field-name warning 0 1
 fixture no_version no-version warning 0 1
 fixture length length-mismatch warning 0 1
-fixture nul_byte control-byte warning 0 1
+fixture nul_byte control-byte error 1 1
 fixture undefined undefined-byte warning 0 1
-fixture control control-byte warning 0 1
-fixture untrimmable untrimmable warning 0 1
+fixture control control-byte error 1 1
+fixture untrimmable untrimmable error 1 1
 fixture empty_code empty-code warning 0 1
 fixture mixed mixed-line-ends warning 0 1
 fixture extra extra-fields warning 0 1
@@ -96,7 +98,11 @@ fixture few_fields too-few-fields error 1 1
 run check shadowed.kor
 grep -q "^shadowed.kor:701: warning: line 700 " <<<"$out" || fail "shadowed: not line 701 after line 700: $out"
 run check split.kor
-grep -q "^split.kor: accepted with 2 warnings" <<<"$out" || fail "split: summary: $out"
+grep -q "^split.kor: refused: 2 errors; the library would load it, but clients" <<<"$out" ||
+  fail "split: summary: $out"
+run --json check split.kor
+tr -d ' \n' <<<"$out" | grep -q '"accepted":false,"loads":true,"status":0,"strict":false,"errors":2,"warnings":0' ||
+  fail "json split: $out"
 
 # The built-in dictionary: accepted, even under --strict, with one line only.
 cp "$dictionary" builtin.kor
@@ -170,11 +176,27 @@ if [ -z "$emulator" ] && [ ! -e /var/lib/velmora/qem/coffre ]; then
   cp builtin.kor windows/DICO-FR.KOR
   where_case accepted 0 "3. file $PWD/windows/DICO-FR.KOR: accepted" \
     "a client started now gets: dictionary file $PWD/windows/DICO-FR.KOR (status 0)"
+  # A file that the library loads but serves wrongly: its errors are named.
+  cp unlisted.kor windows/DICO-FR.KOR
+  where_case loaded_with_errors 0 "a client started now gets: dictionary file $PWD/windows/DICO-FR.KOR (status 0)"
+  grep -qF "3. file $PWD/windows/DICO-FR.KOR: accepted by the library, but with 1 error (unlisted-table): clients would" <<<"$out" ||
+    fail "where, a file with errors: $out"
   # The installed library tells a missing NOM_CHAMP table as --file does.
   cp no_champ.kor windows/DICO-FR.KOR
   run info G05
   [ "$rc" -eq 1 ] && grep -q 'table G05 ("Tableaux des Pharmaciens") has no field name' err ||
     fail "info without NOM_CHAMP, installed: exit $rc, $(cat err)"
+  # A file that the user running where cannot open is named as a file, not as none.
+  as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && "${as_nobody[@]}" test -x "$PWD/windows" &&
+     "${as_nobody[@]}" test -x "$kortab"; then
+    cp builtin.kor windows/DICO-FR.KOR
+    chmod 600 windows/DICO-FR.KOR
+    out=$("${as_nobody[@]}" "$kortab" where 2>err </dev/null)
+    grep -qxF "3. file $PWD/windows/DICO-FR.KOR: a file, which this user cannot open (Permission denied) (status 2)" <<<"$out" ||
+      fail "where as nobody, a file it cannot open: $out"
+    rm -f windows/DICO-FR.KOR
+  fi
   cp mismatch.kor windows/DICO-FR.KOR
   where_case refused 1 "a client started now gets: built-in dictionary: the dictionary file does not match its checksum (status 18)"
   grep -q "^3. file .*: refused (status 18): .*\[checksum-mismatch\]\$" <<<"$out" || fail "where refused: $out"

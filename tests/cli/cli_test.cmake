@@ -74,6 +74,12 @@ run_case(where-file   2 "--file is for the queries; where shows the installed di
 run_case(export-file  2 "--file is for the queries; export names its files itself" --raw --file missing export x)
 run_case(export-raw   2 "--raw is not available for export" export missing --raw)
 
+# Under Wine, a device's reserved name is told as the device, never read.
+if(EMULATOR)
+  run_case(check-con 3 "cannot read CON: it is the device CON, not a regular file" check CON)
+  run_case(check-nul 3 "cannot read nul: it is the device NUL, not a regular file" check nul)
+endif()
+
 # An empty argument reads as one.
 execute_process(COMMAND ${EMULATOR} "${KORTAB}" label G05 ""
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
@@ -180,9 +186,13 @@ json_case(EXIT 1 ARGS label G05 Xx CHECKS "error=no row with code \"Xx\" in tabl
 json_case(EXIT 1 ARGS info G55 CHECKS error exit=1 result=12)
 json_case(EXIT 2 ARGS bogus CHECKS error exit=2)
 json_case(EXIT 2 ARGS --raw version CHECKS error exit=2)
-json_case(EXIT 2 ARGS seal x CHECKS error exit=2)
-json_case(EXIT 2 ARGS build source -o out
-  CHECKS "error=--json is not available for build (kortab --help lists the commands and options)" exit=2)
+json_case(EXIT 2 ARGS --raw seal x CHECKS error exit=2)
+json_case(EXIT 2 ARGS build source -o -
+  CHECKS "error=--json is not available for build -o -, whose standard output is the file (kortab --help lists the commands and options)" exit=2)
+# seal, build and install: their findings, what was written, and the exit.
+json_case(EXIT 3 ARGS seal "${OUTPUT}/nonexistent" CHECKS sealed=OFF exit=3 error file)
+json_case(EXIT 3 ARGS build "${OUTPUT}/nonexistent" -o "${OUTPUT}/built" CHECKS written=OFF exit=3 error source output)
+json_case(EXIT 3 ARGS install "${OUTPUT}/nonexistent" CHECKS installed=OFF exit=3 error file)
 json_case(EXIT 3 ARGS check "${OUTPUT}/nonexistent" CHECKS error exit=3)
 json_case(EXIT 3 ARGS diff "${OUTPUT}/nonexistent" "${CMAKE_CURRENT_LIST_DIR}/diff-old.txt" CHECKS error exit=3)
 json_case(EXIT 3 ARGS --file "${OUTPUT}/nonexistent" version CHECKS error exit=3)

@@ -123,7 +123,7 @@ refused_then_forced() {
   run seal $option "$name.kor"
   expect_rc 1 "seal $name"
   expect_err "kortab: $name.kor: not sealed: $reason" "seal $name"
-  [ -z "$out" ] || fail "seal $name: a refusal on stdout: $out"
+  grep -q "sealed" run.out && fail "seal $name: stdout says it sealed: $out"
   expect_same "$name.kor" "$name.orig" "seal $name"
   no_leftovers "seal $name"
   run seal $option --force "$name.kor"
@@ -138,20 +138,44 @@ refused_then_forced() {
 
 # What sealing would hide: the built-in fallback exists for these files.
 : >empty.kor
-refused_then_forced empty "the file is empty" 0
+refused_then_forced empty "the file is empty" 1
 tail -n 1 "$dictionary" >only_checksum.kor
-refused_then_forced only_checksum "it holds no row besides a Checksum row" 0
+refused_then_forced only_checksum "it holds no row besides a Checksum row" 1
 run export "$dictionary" -o source.kor
-refused_then_forced source "its first line names the source format" 0
+refused_then_forced source "its first line names the source format" 1
 head -c 12000 "$dictionary" >cut.kor
-refused_then_forced cut 'its last line (line 449, ending "G12 10   50 Chirurgie plastique, recons") has no line end' 0
+refused_then_forced cut 'its last line (line 449, ending "G12 10   50 Chirurgie plastique, recons") has no line end' 1
 # A verifying file but for its checksum, with a warning: --strict refuses it.
 sed 's/^G05\tDA\t/G05\tDa\t/' "$dictionary" >strict.kor
 run seal strict.kor
 expect_rc 0 "seal with a warning"
-expect_err "strict.kor:252: warning: the same code \"Da\"" "seal with a warning"
+expect_out "strict.kor:252: warning: the same code \"Da\"" "seal with a warning"
 sed 's/^G05\tDA\t/G05\tDa\t/' "$dictionary" >strict.kor
 refused_then_forced strict "--strict and 1 warning" 0 --strict
+
+# The file saved as UTF-8 with a byte-order mark, as a text editor may: its
+# errors refuse it without --strict, and check refuses it sealed all the same.
+{ printf '\357\273\277'; iconv -f WINDOWS-1252 -t UTF-8 "$dictionary"; } >notepad.kor
+refused_then_forced notepad "335 errors (bom, unlisted-table, not-windows-1252): clients would get wrong" 1
+run check notepad.kor
+expect_out "notepad.kor:1: error: a UTF-8 byte-order mark before the first line" "check notepad"
+# --json: the findings, the refusal and the exit in one document; sealed, what was written.
+run --json seal notepad.kor
+expect_rc 1 "seal --json with errors"
+grep -qF '"rule": "bom"' run.out && grep -qF '"sealed": false' run.out && grep -qF '"exit": 1' run.out &&
+  grep -qF '"refusals": [' run.out || fail "seal --json with errors: $(head -c 600 run.out)"
+sed 's/Titulaire de pharmacie/Titulaire de pharmacie!/' "$dictionary" >edited.kor
+run --json seal edited.kor
+expect_rc 0 "seal --json"
+grep -qF '"sealed": true' run.out && grep -qF '"line": 734' run.out && grep -qF '"status": 0' run.out &&
+  grep -qF '"rule": "length-mismatch"' run.out && grep -qF "\"checksum\": \"SHA-1 : $(tail -c 42 edited.kor | head -c 40)\"" run.out ||
+  fail "seal --json: $out"
+# A file that verifies already, with an error: left as it is, and refused.
+cp notepad.kor verified_notepad.kor
+run seal verified_notepad.kor
+expect_rc 1 "seal of a verifying file with errors"
+expect_err "verified_notepad.kor: refused: 335 errors (bom," "seal of a verifying file with errors"
+expect_same notepad.kor verified_notepad.kor "seal of a verifying file with errors"
 
 # Lines ended by LF alone: the new row ends the same way; an unfinished last
 # data line is refused, and with --force gets its line end and becomes a row.

@@ -2,8 +2,8 @@
 # A replaced file keeps every permission, or the command stops: seal, build,
 # export -o and install carry over the mode, owner, group, POSIX ACL and
 # extended attributes exactly (getfacl and getfattr alike before and after);
-# on a file system that holds neither (ramfs) the file is refused and left as
-# it was, and --force replaces it no more open than it was. Leftover
+# on a file system that holds neither (ramfs, vfat) the file has neither to
+# lose, and is replaced keeping its mode and owner. Leftover
 # temporary files are reported and removed unless a kortab holds them. Needs
 # root (owners, ACLs, mounts) and runs in a mount namespace of its own.
 #   permissions_test.sh WORK_FOLDER DICTIONARY KORTAB
@@ -77,28 +77,32 @@ $after"
   no_leftovers "$command keeps permissions"
 done
 
-# A file system that holds no ACL and no extended attribute cannot tell what
-# the file would lose: refused and untouched, then replaced with --force.
+# A file system that holds no ACL and no extended attribute (ramfs; vfat
+# where the kernel mounts one) gives the old file none to lose: replaced
+# without --force, keeping its mode and owner.
 mkdir -p plain
 mount -t ramfs none plain || fail "ramfs cannot be mounted"
-for command in seal build export; do
-  if [ $command = export ]; then cp source.txt plain/file; sed -i 2d plain/file; else cp unsealed.kor plain/file; fi
-  chmod 640 plain/file
-  chown nobody:nogroup plain/file
-  cp plain/file plain.before
-  replace_with $command plain/file
-  expect_rc 1 "$command on ramfs"
-  expect_err "would lose any POSIX ACL it has" "$command on ramfs"
-  expect_err "--force" "$command on ramfs"
-  expect_same plain/file plain.before "$command on ramfs"
-  [ "$(stat -c '%a %U %G' plain/file)" = "640 nobody nogroup" ] || fail "$command on ramfs: the file's mode changed"
-  replace_with $command plain/file --force
-  expect_rc 0 "$command --force on ramfs"
-  expect_err "replaced without any POSIX ACL" "$command --force on ramfs"
-  [ "$(stat -c '%a %U %G' plain/file)" = "640 nobody nogroup" ] ||
-    fail "$command --force on ramfs: mode and owner $(stat -c '%a %U %G' plain/file), expected 640 nobody nogroup"
-  no_leftovers "$command on ramfs" plain
+if command -v mkfs.vfat >/dev/null && rm -f vfat.img && truncate -s 4M vfat.img && mkfs.vfat vfat.img >/dev/null &&
+   mkdir -p stick && mount -o loop vfat.img stick 2>/dev/null; then
+  sticks=(plain stick)
+else
+  echo "permissions_test: no vfat loop mount here; ramfs only"
+  sticks=(plain)
+fi
+for place in "${sticks[@]}"; do
+  for command in seal build export; do
+    if [ $command = export ]; then cp source.txt $place/file; sed -i 2d $place/file; else cp unsealed.kor $place/file; fi
+    if [ $place = plain ]; then chmod 640 $place/file && chown nobody:nogroup $place/file; fi
+    expected=$(stat -c '%a %U %G' $place/file)
+    replace_with $command $place/file
+    expect_rc 0 "$command on $place"
+    grep -qF "would lose" run.err && fail "$command on $place: $err"
+    [ "$(stat -c '%a %U %G' $place/file)" = "$expected" ] ||
+      fail "$command on $place: mode and owner $(stat -c '%a %U %G' $place/file), expected $expected"
+    no_leftovers "$command on $place" $place
+  done
 done
+[ ${#sticks[@]} -eq 2 ] && umount stick
 umount plain
 
 # Leftovers of an interrupted replacement: check and where's neighbour,

@@ -120,6 +120,18 @@ expect_rc 0 "export LF"
 run build lf.txt -o lf.built
 expect_same lf.built builtin.kor "an LF file built"
 
+# "-" reads standard input: check judges it as a file, export and build read it.
+run build - -o stdin.built <builtin.txt
+expect_rc 0 "build from standard input"
+expect_same stdin.built builtin.kor "build from standard input"
+run export - <builtin.kor
+expect_same run.out builtin.txt "export from standard input"
+run check - <builtin.kor
+expect_rc 0 "check standard input"
+expect_out "-: accepted: the Checksum row (line 734)" "check standard input"
+run seal -
+expect_rc 2 "seal standard input"
+
 # build refuses, with line, column and the character; FILE stays as it was.
 header=$'table\tcode\tkey2\tkey3\tlabel'
 long_label=$(head -c 515 /dev/zero | tr '\0' a)
@@ -128,7 +140,7 @@ refusal() {  # refusal NAME SOURCE-TEXT EXPECTED-STDERR-PART
   cp builtin.kor target.kor
   run build "$1.txt" -o target.kor
   expect_rc 1 "build $1"
-  expect_err "$3" "build $1"
+  expect_out "$3" "build $1"
   expect_same target.kor builtin.kor "build $1 left its FILE"
   no_leftovers "build $1"
 }
@@ -142,14 +154,35 @@ refusal long "G05\\tA\\t\\t\\t$long_label\\n" "long.txt:2:518: error: the row's 
 cp builtin.kor target.kor
 run build builtin.kor -o target.kor
 expect_rc 1 "build of a dictionary file"
-expect_err "builtin.kor:1:1: error: not a dictionary source" "build of a dictionary file"
+expect_out "builtin.kor:1:1: error: not a dictionary source" "build of a dictionary file"
+# An error of the judgement (here rows of G05 after other tables, which no
+# query reaches) refuses the file built; --force writes it and says so.
+{ head -n -1 builtin.txt; printf 'G05\tZZ\t\t\tzz\n'; tail -n 1 builtin.txt; } >split.txt
+run build split.txt -o target.kor
+expect_rc 1 "build with an error"
+expect_out "split.txt:734: error: table \"G05\" comes back after other tables" "build with an error"
+expect_err "target.kor left as it was: 1 error (split-table): clients would get wrong" "build with an error"
+expect_same target.kor builtin.kor "build with an error left its FILE"
+run build split.txt -o target.kor --force
+expect_rc 0 "build --force with an error"
+expect_err "--force: writing target.kor although 1 error (split-table)" "build --force with an error"
+cmp -s target.kor builtin.kor && fail "build --force with an error: FILE unchanged"
+run --json build split.txt -o target.kor
+expect_rc 1 "build --json with an error"
+grep -qF '"rule": "split-table"' run.out && grep -qF '"written": false' run.out && grep -qF '"errors": 1' run.out ||
+  fail "build --json with an error: $out"
+run --json build builtin.txt -o target.kor
+expect_rc 0 "build --json"
+grep -qF '"written": true' run.out && grep -qF '"rows": 733' run.out && grep -qF '"status": 0' run.out ||
+  fail "build --json: $out"
+cp builtin.kor target.kor
 # What the library would refuse in the file built: more than 65,535 bytes in
 # front of the Checksum row.
 { cat builtin.txt; for i in $(seq 1 3000); do printf 'G77\tA%d\t\t\txxxxxxxxxxxxxxxx\n' "$i"; done; } >large.txt
 run build large.txt -o target.kor
 expect_rc 1 "build too large"
-expect_err "large.txt:2030: error: this row brings the bytes in front of the Checksum row to 65" "build too large"
-expect_err "[too-large]" "build too large"
+expect_out "large.txt:2030: error: this row brings the bytes in front of the Checksum row to 65" "build too large"
+expect_out "[too-large]" "build too large"
 expect_same target.kor builtin.kor "build too large left its FILE"
 run build large.txt -o -
 expect_rc 1 "build too large to standard output"
@@ -161,8 +194,8 @@ line=$(grep -n "$(printf '^G05\tDa\t')" duplicate.txt | sed -n '2s/:.*//p')
 first=$(grep -n "$(printf '^G05\tDa\t')" duplicate.txt | sed -n '1s/:.*//p')
 run build duplicate.txt -o duplicate.kor
 expect_rc 0 "build with a warning"
-expect_err "duplicate.txt:$line: warning: the same code \"Da\", key2 and key3 as line $first" "build with a warning"
-expect_err "[duplicate-row]" "build with a warning"
+expect_out "duplicate.txt:$line: warning: the same code \"Da\", key2 and key3 as line $first" "build with a warning"
+expect_out "[duplicate-row]" "build with a warning"
 cp builtin.kor target.kor
 run build --strict duplicate.txt -o target.kor
 expect_rc 1 "build --strict with a warning"
@@ -183,8 +216,9 @@ for name in empty source cut; do
   run seal --force "$name.kor"
   expect_rc 0 "seal --force $name"
   expect_err "kortab: $name.kor: sealed with --force although " "seal --force $name"
+  # What sealing would have hidden stays: each is an error of check's.
   run check "$name.kor"
-  expect_rc 0 "check $name sealed with --force"
+  expect_rc 1 "check $name sealed with --force"
 done
 
 # Files that the library accepts but that are not in the form build writes:
@@ -314,7 +348,7 @@ expect_rc 3 "diff with a missing file"
 expect_err "missing.kor" "diff with a missing file"
 run diff builtin.kor latin1.txt
 expect_rc 3 "diff with a broken source"
-expect_err "latin1.txt:3:12: error: invalid UTF-8" "diff with a broken source"
+expect_out "latin1.txt:3:12: error: invalid UTF-8" "diff with a broken source"
 
 # A folder is no file to read: every command says which path failed and why.
 mkdir folder.kor

@@ -448,10 +448,6 @@ ProcessorAnswer KnownShaExtensions() { return ProcessorAnswer::kUnknown; }
 
 bool SseRegistersUsable() { return true; }
 
-void WatchForProcessEnd() {}
-
-bool ProcessEnding() { return false; }
-
 void LockLoad() { fake::g_load_lock.lock(); }
 
 void UnlockLoad() { fake::g_load_lock.unlock(); }

@@ -18,7 +18,8 @@ string(REGEX MATCH "^[0-9]+" major "${VERSION}")
 set(packages "${WORK_DIR}/packages")
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(builder_args "")
-foreach(variable BUILD_DIR SOURCE_DIR VERSION REVISION LIBDIR STRIP OBJCOPY READELF SOURCE_DATE_EPOCH)
+foreach(variable BUILD_DIR SOURCE_DIR VERSION REVISION LIBDIR STRIP OBJCOPY READELF SOURCE_DATE_EPOCH
+                 COMPONENTS)
   list(APPEND builder_args "-D${variable}=${${variable}}")
 endforeach()
 run("making the packages" "${CMAKE_COMMAND}" ${builder_args}
@@ -43,7 +44,8 @@ set(dev_files
   usr/${LIBDIR}/cmake/kortab/kortabTargets-${CONFIG}.cmake)
 set(dev_control control md5sums)
 set(client_files
-  usr/bin/kortab usr/share/man/man1/kortab.1.gz usr/share/bash-completion/completions/kortab)
+  usr/bin/kortab usr/share/man/man1/kortab.1.gz usr/share/bash-completion/completions/kortab
+  usr/share/doc/kortab/THIRD-PARTY-NOTICES)
 set(client_control control md5sums)
 
 # check_package(NAME KIND): the .deb of NAME holds exactly KIND's files and
@@ -67,12 +69,22 @@ function(check_package name kind)
   else()
     expect_listing("${WORK_DIR}/${name}.fsys.tar" "./" ${${kind}_files}
       usr/share/doc/${name}/copyright usr/share/doc/${name}/changelog.Debian.gz
-      usr/share/lintian/overrides/${name})
+      usr/share/doc/${name}/changelog.gz usr/share/lintian/overrides/${name})
   endif()
   expect_listing("${WORK_DIR}/${name}.ctrl.tar" "./" ${${kind}_control})
   run("extracting ${name}" dpkg-deb -x "${deb}" "${WORK_DIR}/root")
   run("lintian on ${name}" "${LINTIAN}" --fail-on error,warning --display-info "${deb}")
   message(STATUS "lintian on ${name}: no error, no warning\n${run_output}")
+  # Its SBOM, beside it; the client's lists what the notices list.
+  # (kortab is extracted before kortab-dbgsym is checked.)
+  set(notices "")
+  if(name MATCHES "^kortab(-dbgsym)?$")
+    set(notices "${WORK_DIR}/root/usr/share/doc/kortab/THIRD-PARTY-NOTICES")
+  endif()
+  run("checking the SBOM of ${name}" /usr/bin/python3 "${CMAKE_CURRENT_LIST_DIR}/sbom_check.py"
+      "${packages}/${name}_${full_version}_${arch}.spdx.json" "${deb}" ${notices}
+      --forbid "${BUILD_DIR}" --forbid "${SOURCE_DIR}")
+  message(STATUS "${run_output}")
 endfunction()
 
 check_package(libkortab${major} library)
@@ -116,6 +128,24 @@ endforeach()
 
 expect_stripped("${root}/usr/bin/kortab")
 expect_stripped("${root}/usr/${LIBDIR}/libkortab.so.${VERSION}")
+# The packaged binaries are hardened, every one of the project's objects
+# compiled with the protections (their debug files say so).
+foreach(pair "usr/bin/kortab;-DFORTIFY=ON" "usr/${LIBDIR}/libkortab.so.${VERSION}")
+  list(POP_FRONT pair binary)
+  run("reading the build ID of ${binary}" "${READELF}" -n "${root}/${binary}")
+  string(REGEX MATCH "Build ID: ([0-9a-f][0-9a-f])([0-9a-f]+)" found "${run_output}")
+  run("checking the hardening of ${binary}" "${CMAKE_COMMAND}" "-DBINARY=${root}/${binary}"
+      "-DOBJDUMP=${OBJDUMP}" "-DDEBUG_FILE=${root}/usr/lib/debug/.build-id/${CMAKE_MATCH_1}/${CMAKE_MATCH_2}.debug"
+      "-DREADELF=${READELF}" -DSTACK_CLASH=ON ${pair} -P "${CMAKE_CURRENT_LIST_DIR}/../checks/check_hardening.cmake")
+  message(STATUS "${run_output}")
+endforeach()
+expect_text("${root}/usr/share/doc/kortab/copyright"
+  "\nFiles: usr/bin/kortab\n[^\n]*\n[^\n]*University of Cincinnati[^\n]*\n[^\n]*Niels Lohmann\n"
+  "License: Expat and BSD-3-clause\n" "\nLicense: BSD-3-clause\n Redistribution")
+run("reading the upstream changelog" gzip -dc "${root}/usr/share/doc/libkortab-dev/changelog.gz")
+if(NOT run_output MATCHES "^# Changelog\n")
+  message(FATAL_ERROR "changelog.gz is not CHANGELOG.md:\n${run_output}")
+endif()
 expect_text("${root}/usr/${LIBDIR}/pkgconfig/kortab.pc" "^prefix=/usr\n")
 expect_text("${root}/usr/share/doc/kortab/copyright"
   "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"

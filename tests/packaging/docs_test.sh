@@ -104,9 +104,10 @@ refused_after() {  # refused_after COMMAND OPTION...
     [[ ${offered_after[$command]} == *" $option "* ]] && fail "the completion offers $option after $command, which refuses it"
   done
 }
-refused_after build --json --raw --file --version
+refused_after build --raw --file --version
 refused_after export --json --raw --file
-refused_after seal --json --file
+refused_after seal --raw --file
+refused_after install --raw --file
 refused_after check --file
 refused_after label --strict --force -o
 [[ ${offered_after[label]} == *" --file "* ]] || fail "the completion does not offer --file after label"
@@ -123,7 +124,7 @@ offers NOM_TABLE && offers NOM_CHAMP || fail "kortab --raw rows NOM_<tab> offers
 # A command that takes a file completes file names, and so does --file; the
 # tables then come from that file.
 rm -rf "$work" && mkdir -p "$work"
-printf 'NOM_TABLE\tNOM_TABLE\t\t\t6\tTables\nNOM_TABLE\tG77\t\t\t5\tEssai\nG77\t01\t\t\t2\tUn\n' \
+printf 'NOM_TABLE\tNOM_TABLE\t\t\t6\tTables\nNOM_TABLE\tG77\t\t\t5\tEssai\nNOM_TABLE\tG999\t\t\t7\tFichier\nG77\t01\t\t\t2\tUn\n' \
   >"$work/DICO-FR.KOR"
 "$kortab" seal "$work/DICO-FR.KOR" >/dev/null || fail "kortab seal cannot seal the test's dictionary"
 complete_line "$kortab" check "$work/DICO"
@@ -132,8 +133,8 @@ complete_line "$kortab" build -o "$work/out" "$work/DICO"
 offers "$work/DICO-FR.KOR" || fail "kortab build -o OUT SOURCE<tab> offers '${COMPREPLY[*]}'"
 complete_line "$kortab" --file "$work/DICO"
 offers "$work/DICO-FR.KOR" || fail "kortab --file FILE<tab> offers '${COMPREPLY[*]}'"
-complete_line "$kortab" --file "$work/DICO-FR.KOR" info G
-[ "${COMPREPLY[*]}" = G77 ] || fail "kortab --file FILE info G<tab> offers '${COMPREPLY[*]}', expected G77"
+complete_line "$kortab" --file "$work/DICO-FR.KOR" info G7
+[ "${COMPREPLY[*]}" = G77 ] || fail "kortab --file FILE info G7<tab> offers '${COMPREPLY[*]}', expected G77"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failures" >&2

@@ -3,10 +3,13 @@
 # linked by lld-link against lib/kortab.lib and nothing of MinGW's, then run
 # beside bin/kortab.dll. It is linked and run a second time against the import
 # library that lib /def makes from the ZIP's lib/kortab.def (lld-link /def with
-# no objects, which does what lib /def does). Run with cmake -P:
+# no objects, which does what lib /def does). Last, the project in
+# tests/consumer/msvc finds the package through find_package(kortab) with
+# clang-cl as its compiler, must be given lib/kortab.lib, and its program runs.
+# Run with cmake -P:
 #   TREE           the unpacked ZIP (kortab-VERSION-win64 or -win32)
 #   WORK_DIR CONSUMER_DIR
-#   CLANG_CL LLD_LINK DLLTOOL
+#   CLANG_CL LLD_LINK DLLTOOL LLVM_RC LLVM_MT GENERATOR MAKE_PROGRAM
 #   MACHINE        x64 or x86 (lld-link's /machine)
 #   EMULATOR       runs a Windows program (Wine)
 cmake_minimum_required(VERSION 3.21)
@@ -62,3 +65,25 @@ foreach(import_library "${TREE}/lib/kortab.lib" "${WORK_DIR}/from_def/kortab.lib
   file(COPY "${TREE}/bin/kortab.dll" DESTINATION "${WORK_DIR}")
   expect_output("${expected}" "${WORK_DIR}/consumer_msvc.exe")
 endforeach()
+
+# The CMake package, as an MSVC user's project finds it.
+set(project_build "${WORK_DIR}/find_package")
+run("configuring the MSVC-style find_package consumer" "${CMAKE_COMMAND}"
+    -S "${CONSUMER_DIR}/msvc" -B "${project_build}" -G "${GENERATOR}"
+    "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" -DCMAKE_SYSTEM_NAME=Windows
+    "-DCMAKE_C_COMPILER=${CLANG_CL}" "-DCMAKE_C_COMPILER_TARGET=${target}"
+    "-DCMAKE_LINKER=${LLD_LINK}" "-DCMAKE_RC_COMPILER=${LLVM_RC}" "-DCMAKE_MT=${LLVM_MT}"
+    # No SDK: the compiler's check would link against its libraries.
+    -DCMAKE_C_COMPILER_WORKS=ON "-DCMAKE_C_STANDARD_LIBRARIES=" -DCMAKE_BUILD_TYPE=Release
+    "-Dkortab_DIR=${TREE}/lib/cmake/kortab" "-DKERNEL32_LIB=${WORK_DIR}/kernel32.lib")
+if(NOT run_output MATCHES "kortab::kortab import library: ([^\n]*)\n")
+  message(FATAL_ERROR "the consumer does not say which import library it links:\n${run_output}")
+endif()
+file(REAL_PATH "${CMAKE_MATCH_1}" linked)
+file(REAL_PATH "${TREE}/lib/kortab.lib" expected_library)
+if(NOT linked STREQUAL expected_library)
+  message(FATAL_ERROR "find_package gives an MSVC consumer ${linked}, not lib/kortab.lib")
+endif()
+run("building the MSVC-style find_package consumer" "${CMAKE_COMMAND}" --build "${project_build}")
+file(COPY "${TREE}/bin/kortab.dll" DESTINATION "${project_build}")
+expect_output("${expected}" "${project_build}/consumer_msvc.exe")

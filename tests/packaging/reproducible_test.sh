@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The artefacts are the same bytes however they are built: the Debian
 # packages (with their -dbgsym), the tar.gz archive of the system build and
-# both Windows ZIPs are made a second time from a copy of the sources in
+# both Windows ZIPs with their -dbg ZIPs, the source tarball, and the SBOM
+# beside each, are made a second time from a copy of the sources in
 # another folder, under another umask, locale, time zone and home, and every
 # one must equal the first, byte for byte. The first packages are the debian
 # build's own (kortab_deb_test makes them); the first ZIPs are built here from
@@ -62,6 +63,8 @@ windows_zip() {
     -DKORTAB_BUILD_TESTS=OFF -DKORTAB_PACKAGE_TESTS=OFF
   step "$build.build.log" cmake --build "$build" -j "$jobs"
   step "$build.cpack.log" cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$out"
+  # Only the ZIPs are compared: the build tree and what cpack staged are large.
+  rm -rf "$build" "$out/_CPack_Packages"
 }
 
 # One build at a time, each on every core: three side by side would take
@@ -76,6 +79,13 @@ for architecture in x86_64 i686; do
   second windows_zip "$copy" "$work/second/windows-$architecture" "$architecture" "$work/second/zip" ||
     exit 1
 done
+# The source tarball is made from the repository's history, which the copy
+# does not have: from the same commit, in both environments.
+version=$(sed -n 's/^project(kortab$//; s/^  VERSION \([0-9.]*\)$/\1/p' "$source_dir/CMakeLists.txt")
+step "$work/log/source-first.log" cmake "-DSOURCE_DIR=$source_dir" "-DVERSION=$version" \
+  "-DOUTPUT_DIR=$work/first/source" -P "$source_dir/packaging/source_tarball.cmake"
+second step "$work/log/source-second.log" cmake "-DSOURCE_DIR=$source_dir" "-DVERSION=$version" \
+  "-DOUTPUT_DIR=$work/second/source" -P "$source_dir/packaging/source_tarball.cmake" || exit 1
 step "$work/log/tgz-first.log" cpack --config "$build_dir/CPackConfig.cmake" -G TGZ -B "$work/first/tgz"
 second step "$work/log/tgz-second.log" cpack --config "$copy/build/debian/CPackConfig.cmake" -G TGZ \
   -B "$work/second/tgz" || exit 1
@@ -115,17 +125,26 @@ compare() {
 }
 
 count=0
-for first in "$deb_dir"/*.deb "$work/first/zip"/*.zip "$work/first/tgz"/*.tar.gz; do
+sboms=0
+for first in "$deb_dir"/*.deb "$work/first/zip"/*.zip "$work/first/tgz"/*.tar.gz \
+             "$work/first/source"/*.tar.gz "$deb_dir"/*.spdx.json "$work/first/zip"/*.spdx.json \
+             "$work/first/tgz"/*.spdx.json "$work/first/source"/*.spdx.json; do
   [ -f "$first" ] || continue
-  count=$((count + 1))
   case "$first" in
-    *.deb) compare "$first" "$copy/build/packages/$(basename "$first")" ;;
-    *.zip) compare "$first" "$work/second/zip/$(basename "$first")" ;;
-    *.tar.gz) compare "$first" "$work/second/tgz/$(basename "$first")" ;;
+    *.spdx.json) sboms=$((sboms + 1)) ;;
+    *) count=$((count + 1)) ;;
+  esac
+  case "$first" in
+    "$deb_dir"/*) compare "$first" "$copy/build/packages/$(basename "$first")" ;;
+    "$work/first/zip"/*) compare "$first" "$work/second/zip/$(basename "$first")" ;;
+    "$work/first/tgz"/*) compare "$first" "$work/second/tgz/$(basename "$first")" ;;
+    "$work/first/source"/*) compare "$first" "$work/second/source/$(basename "$first")" ;;
   esac
 done
-# Five packages, two ZIPs and the tar.gz archive.
-[ "$count" -eq 8 ] || fail "$count artefacts compared, expected 8"
+# Five packages, two ZIPs with their two -dbg ZIPs, the tar.gz archive and
+# the source tarball, each with its SBOM.
+[ "$count" -eq 11 ] || fail "$count artefacts compared, expected 11"
+[ "$sboms" -eq 11 ] || fail "$sboms SBOMs compared, expected 11"
 
 if [ "$failures" -ne 0 ]; then
   echo "reproducible_test: $failures failures"

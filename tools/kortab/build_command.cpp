@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "kortab/client_view.h"
+#include "kortab/account.h"
 #include "kortab/command_line.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
@@ -29,12 +31,6 @@ struct BuildOptions {
   bool strict = false;
   bool force = false;
 };
-
-std::string Place(const std::string& path, uint32_t line, uint32_t column = 0) {
-  std::string place = path + ":" + std::to_string(line);
-  if (column > 0) place += ":" + std::to_string(column);
-  return place;
-}
 
 // The source line of line `line` of the built file.
 uint32_t SourceLine(const std::vector<kortab::DictionaryRow>& rows, uint32_t line) {
@@ -62,13 +58,14 @@ std::string WithSourceLines(const std::vector<kortab::DictionaryRow>& rows, cons
 
 // A row whose dictionary line would be too long for the library's reader,
 // with the column of the character that passes the limit.
-bool RefuseLongLines(const std::string& path, const std::vector<kortab::DictionaryRow>& rows) {
+bool RefuseLongLines(const std::string& path, const std::vector<kortab::DictionaryRow>& rows, Account* account) {
   for (const kortab::DictionaryRow& row : rows) {
     const std::size_t length = kortab::ComposeDictionaryLine(row).size();
     if (length <= kortab::limits::kMaxLineLength) continue;
-    Annotate(Place(path, row.line, kortab::SourceColumnOfLineByte(row, kortab::limits::kMaxLineLength)) +
-             ": error: the row's dictionary line would be " + std::to_string(length) +
-             " characters with its declared length and line end; the library reads at most 521");
+    account->SourceError(path, row.line,
+                         static_cast<uint32_t>(kortab::SourceColumnOfLineByte(row, kortab::limits::kMaxLineLength)),
+                         "the row's dictionary line would be " + std::to_string(length) +
+                             " characters with its declared length and line end; the library reads at most 521");
     return true;
   }
   return false;
@@ -79,29 +76,37 @@ std::string Shown(const std::string& output) {
   return output == kStandardOutput ? "standard output" : output;
 }
 
-int Build(const BuildOptions& options) {
+int Build(const BuildOptions& options, Account* account) {
+  account->Set("source", options.source);
+  account->Set("output", options.output);
+  account->Set("written", false);
+  if (options.output == kStandardOutput && account->json()) {
+    return UsageError("--json is not available for build -o -, whose standard output is the file");
+  }
   std::string text, why;
-  if (!ReadFileBytes(options.source, &text, &why)) {
+  if (!ReadInputBytes(options.source, &text, &why)) {
     Diagnose(why);
     return kExitFailure;
   }
   const bool to_stdout = options.output == kStandardOutput;
-  if (!to_stdout && system::SameFile(options.source, options.output)) {
+  if (to_stdout) FindingsToStandardError();
+  if (!to_stdout && options.source != kStandardInput && system::SameFile(options.source, options.output)) {
     Diagnose(options.output + " is " + options.source + " itself; build writes the dictionary file elsewhere");
     return kExitUsage;
   }
   std::vector<kortab::DictionaryRow> rows;
   kortab::SourceError error;
   if (!kortab::ParseSource(text, &rows, &error)) {
-    Annotate(Place(options.source, error.line, error.column) + ": error: " + kortab::DescribeSourceError(error));
+    account->SourceError(options.source, error.line, error.column, kortab::DescribeSourceError(error));
     return kExitNotFound;
   }
-  if (RefuseLongLines(options.source, rows)) return kExitNotFound;
+  if (RefuseLongLines(options.source, rows, account)) return kExitNotFound;
 
   // The file written must pass the library's own check, and under --strict
   // raise no warning, before it replaces anything. The findings are placed at
   // the source lines of the rows at fault.
-  std::size_t warnings = 0;
+  FindingCounts counts;
+  std::vector<Finding> findings;
   auto examine = [&](const std::string& temporary) {
     kortab::DictionaryCheck check;
     kortab::CheckDictionaryFile(temporary.c_str(), &check);
@@ -109,7 +114,6 @@ int Build(const BuildOptions& options) {
       ReportCannotExamine(temporary, check);
       return false;
     }
-    std::vector<Finding> findings;
     if (check.fault != kortab::CheckFault::kNone) {
       Finding refusal = RefusalFinding(check);
       // Its text counts the built file's lines, which the source's do not match.
@@ -124,20 +128,32 @@ int Build(const BuildOptions& options) {
       Diagnose(reason);
       return false;
     }
-    warnings = AddWarnings(built, &findings);
+    counts = AddJudgement(built, &findings);
     for (Finding& finding : findings) {
       finding.line = SourceLine(rows, finding.line);
       finding.message = WithSourceLines(rows, finding.message);
-      Annotate(FormatFinding(options.source, finding));
     }
+    account->Findings(options.source, findings);
+    account->Set("status", check.status);
     if (check.fault != kortab::CheckFault::kNone) {
       Diagnose(Shown(options.output) + " left as it was: the library would refuse the file built (status " +
                std::to_string(check.status) + ")");
       return false;
     }
-    if (options.strict && warnings > 0) {
-      Diagnose(Shown(options.output) + " left as it was: --strict and " + std::to_string(warnings) +
-               (warnings == 1 ? " warning" : " warnings"));
+    if (counts.errors > 0) {
+      const std::string errors = DescribeCounts(FindingCounts{counts.errors, 0}) + " (" +
+                                 RulesOf(findings, kortab::FindingKind::kError) + "): " + kErrorConsequence;
+      if (!options.force) {
+        Diagnose(Shown(options.output) + " left as it was: " + errors + "; --force writes it all the same");
+        account->Append("refusals", errors);
+        return false;
+      }
+      Diagnose("--force: writing " + Shown(options.output) + " although " + errors);
+      account->Append("overridden", errors);
+    }
+    if (options.strict && counts.warnings > 0) {
+      Diagnose(Shown(options.output) + " left as it was: --strict and " + std::to_string(counts.warnings) +
+               (counts.warnings == 1 ? " warning" : " warnings"));
       return false;
     }
     return true;
@@ -160,14 +176,18 @@ int Build(const BuildOptions& options) {
   const std::string summary =
       "built from " + options.source + ": " + std::to_string(rows.size()) + " rows and the Checksum row, " +
       kortab::limits::kChecksumLabelPrefix + kortab::HexDigest(digest) +
-      (warnings == 0 ? "" : "; " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings"));
+      (counts.errors + counts.warnings == 0 ? "" : "; " + DescribeCounts(counts));
+  account->Set("written", true);
+  account->Set("rows", rows.size());
+  account->Set("checksum", kortab::limits::kChecksumLabelPrefix + kortab::HexDigest(digest));
   if (to_stdout) {
     PrintBytes(built);
     // The file first: a reader that stops early ends the program before the summary.
     std::fflush(stdout);
     Diagnose("standard output: " + summary);
   } else {
-    Print("%s: %s\n", options.output.c_str(), summary.c_str());
+    account->Line(options.output + ": " + summary);
+    SayIfClientsCannotRead(options.output, account);
   }
   return kExitOk;
 }
@@ -177,16 +197,21 @@ int Build(const BuildOptions& options) {
 void AddBuildCommand(CommandLine* line) {
   auto options = std::make_shared<BuildOptions>();
   CLI::App* command = AddCommand(line, "build", "SOURCE -o FILE [--strict] [--force]",
-                                 "the dictionary file FILE from its editable source, sealed",
-                                 [options] { return Build(*options); },
-                                 RefusedOptions{kRefuseFile | kRefuseJson | kRefuseRaw, "names its files itself"});
+                                 "the dictionary file FILE from its editable source (- for standard input), sealed",
+                                 [line, options] {
+                                   Account account(line->options.json);
+                                   return account.Finish(Build(*options, &account));
+                                 },
+                                 RefusedOptions{kRefuseFile | kRefuseRaw, "names its files itself"});
   command->add_option("SOURCE", options->source)->required();
   command->add_option("-o,--output", options->output)->required();
   command->add_flag("--strict", options->strict);
   command->add_flag("--force", options->force);
   DescribeCommandOption(line, command, "-o, --output FILE", "the dictionary file written (- for standard output)");
-  DescribeCommandOption(line, command, "--strict", "refuse, and leave FILE as it was, when the file built raises any warning");
-  DescribeCommandOption(line, command, "--force", kForceHelp);
+  DescribeCommandOption(line, command, "--strict",
+                        "refuse, and leave FILE as it was, when the file built raises any warning (an error "
+                        "refuses without it)");
+  DescribeCommandOption(line, command, "--force", "write a file with errors, and " + std::string(kForceHelp));
 }
 
 }  // namespace kortab_cli

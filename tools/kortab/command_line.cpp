@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "kortab/output.h"
@@ -24,8 +25,8 @@ constexpr HelpLine kGlobalOptions[] = {
     {"--json", "print one JSON document, texts in UTF-8 (not with --raw)"},
     {"--file FILE", "answer version, tables, info, label and rows from FILE, read and verified as "
                     "the library reads its dictionary file"},
-    {"--help", "show this text"},
-    {"--version", "show the client's version"},
+    {"-h, --help", "show this text (kortab help COMMAND or COMMAND --help: that command's)"},
+    {"-V, --version", "show the client's version"},
     {"--", "end the options: every later argument is a command's argument"},
 };
 
@@ -62,6 +63,27 @@ void PrintHelp(const CommandLine& line) {
   Print("\nExit status: 0 success, 1 no such table or row (check: refused; diff: different), "
         "2 usage error,\n3 the library failed, a file cannot be read or written, or the output "
         "cannot be written.\n");
+}
+
+// One command's help: its synopsis, what it does, and its own options.
+void PrintCommandHelp(const CommandLine::Command& command) {
+  Print("Usage: kortab [OPTIONS] %s\n\n%s\n", CommandUsage(command).c_str(), command.description.c_str());
+  if (!command.options.empty()) {
+    std::size_t width = 0;
+    for (const auto& option : command.options) width = std::max(width, option.first.size());
+    Print("\nOptions of %s:\n", command.parser->get_name().c_str());
+    for (const auto& [option, description] : command.options) {
+      Print("  %-*s  %s\n", static_cast<int>(width), option.c_str(), description.c_str());
+    }
+  }
+  Print("\nThe options before the command, and the exit statuses: kortab --help\n");
+}
+
+const CommandLine::Command* FindCommand(const CommandLine& line, const std::string& name) {
+  for (const CommandLine::Command& command : line.commands) {
+    if (command.parser->get_name() == name) return &command;
+  }
+  return nullptr;
 }
 
 // CLI11's message with a lower-case start, as the client's messages read,
@@ -164,6 +186,17 @@ int Run(const std::vector<std::string>& arguments) {
 
 namespace {
 
+// --help: the help of the command named, or the whole help.
+int PrintHelpAsked(const CommandLine& line, const std::string& word) {
+  const CommandLine::Command* command = FindCommand(line, word);
+  if (command != nullptr && word != "help") {
+    PrintCommandHelp(*command);
+  } else {
+    PrintHelp(line);
+  }
+  return kExitOk;
+}
+
 int RunCommand(const std::vector<std::string>& arguments) {
   CommandLine line;
   line.app.name("kortab");
@@ -171,7 +204,7 @@ int RunCommand(const std::vector<std::string>& arguments) {
   bool help = false;
   bool version = false;
   line.app.add_flag("-h,--help", help);
-  line.app.add_flag("--version", version);
+  line.app.add_flag("-V,--version", version);
   CLI::Option* raw = line.app.add_flag("--raw", line.options.raw);
   CLI::Option* json = line.app.add_flag("--json", line.options.json);
   raw->excludes(json);
@@ -193,6 +226,19 @@ int RunCommand(const std::vector<std::string>& arguments) {
   AddBuildCommand(&line);
   AddDiffCommand(&line);
   AddInstallCommand(&line);
+  // help [COMMAND]: the help, or that command's.
+  auto topic = std::make_shared<std::string>();
+  CLI::App* help_command = AddCommand(&line, "help", "[COMMAND]", "show the help, or COMMAND's", [&line, topic] {
+    if (topic->empty()) {
+      PrintHelp(line);
+      return kExitOk;
+    }
+    const CommandLine::Command* command = FindCommand(line, *topic);
+    if (command == nullptr) return UsageError("help: unknown command " + Quoted(*topic));
+    PrintCommandHelp(*command);
+    return kExitOk;
+  });
+  help_command->add_option("COMMAND", *topic);
 
   const std::string word = CommandWord(arguments);
   const bool asks_help = std::find(arguments.begin(), arguments.end(), "--help") != arguments.end() ||
@@ -215,20 +261,14 @@ int RunCommand(const std::vector<std::string>& arguments) {
   try {
     line.app.parse(reversed);
   } catch (const CLI::ParseError& error) {
-    if (asks_help) {
-      PrintHelp(line);
-      return kExitOk;
-    }
+    if (asks_help) return PrintHelpAsked(line, word);
     std::string where;
     for (const CommandLine::Command& command : line.commands) {
       if (command.parser->parsed()) where = command.parser->get_name() + ": ";
     }
     return UsageError(where + Lowered(error.what()));
   }
-  if (help) {
-    PrintHelp(line);
-    return kExitOk;
-  }
+  if (help) return PrintHelpAsked(line, word);
   if (version) {
     Print("kortab %s\n", KORTAB_VERSION_TEXT);
     return kExitOk;

@@ -24,13 +24,13 @@ struct ExportOptions {
   bool force = false;
 };
 
-// Says on standard error what check warns about in the file, as check says
+// Says what check finds in the file, as check says
 // it (what the source cannot hold, a field after the label or an unfinished
 // last line, is among it), then what export itself writes differently.
 void NoteWhatChanges(const std::string& path, const std::string& bytes,
                      const std::vector<kortab::DictionaryRow>& rows) {
   std::vector<Finding> findings;
-  AddWarnings(bytes, &findings);
+  AddJudgement(bytes, &findings);
   bool undefined = false;
   for (const Finding& finding : findings) {
     Annotate(FormatFinding(path, finding));
@@ -51,12 +51,13 @@ void NoteWhatChanges(const std::string& path, const std::string& bytes,
 
 int Export(const GlobalOptions&, const ExportOptions& options) {
   std::string bytes, why;
-  if (!ReadFileBytes(options.file, &bytes, &why)) {
+  if (!ReadInputBytes(options.file, &bytes, &why)) {
     Diagnose(why);
     return kExitFailure;
   }
   const bool to_stdout = options.output.empty() || options.output == kStandardOutput;
-  if (!to_stdout && system::SameFile(options.file, options.output)) {
+  if (to_stdout) FindingsToStandardError();
+  if (!to_stdout && options.file != kStandardInput && system::SameFile(options.file, options.output)) {
     Diagnose(options.output + " is " + options.file + " itself; export writes the source elsewhere");
     return kExitUsage;
   }
@@ -99,7 +100,7 @@ int Export(const GlobalOptions&, const ExportOptions& options) {
 void AddExportCommand(CommandLine* line) {
   auto options = std::make_shared<ExportOptions>();
   CLI::App* command = AddCommand(line, "export", "FILE [-o OUT] [--force]",
-                                 "FILE as an editable UTF-8 source, on standard output or in OUT",
+                                 "FILE (- for standard input) as an editable UTF-8 source, on standard output or in OUT",
                                  [line, options] { return Export(line->options, *options); },
                                  RefusedOptions{kRefuseFile | kRefuseJson | kRefuseRaw, "names its files itself"});
   command->add_option("FILE", options->file)->required();

@@ -134,6 +134,26 @@ bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* why
   return false;
 }
 
+bool ReadInputBytes(const std::string& path, std::string* bytes, std::string* why) {
+  if (path != kStandardInput) return ReadFileBytes(path, bytes, why);
+  bytes->clear();
+  char block[8192];
+  std::size_t count;
+  while ((count = std::fread(block, 1, sizeof block, stdin)) > 0) {
+    bytes->append(block, count);
+    if (bytes->size() > kortab::kLargestReadFile) {
+      *why = "cannot read standard input: larger than " + std::to_string(kortab::kLargestReadFile) +
+             " bytes, more than any dictionary file the library could accept";
+      return false;
+    }
+  }
+  if (std::ferror(stdin)) {
+    *why = "cannot read standard input: " + system::ErrorText(errno != 0 ? errno : EIO);
+    return false;
+  }
+  return true;
+}
+
 std::string WhyCannotRead(const std::string& path) {
   const kortab::FileRead probe = kortab::ProbeFileRead(path.c_str());
   switch (probe.fault) {
@@ -199,6 +219,24 @@ WriteOutcome WriteSealedTemporary(const std::string& body, std::string_view line
   const std::u8string name = (folder / "kortab-sealed.KOR").u8string();
   return Seal(std::string(name.begin(), name.end()), body, line_end, WriteOptions{false, -1}, examine, digest,
               false);
+}
+
+bool WithTemporaryFile(std::string_view bytes, const std::function<bool(const std::string& temporary)>& use) {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+  if (error) {
+    Diagnose("cannot find the system's temporary folder: " + error.message());
+    return false;
+  }
+  bool answer = false;
+  auto examine = [&](const std::string& temporary) {
+    answer = use(temporary);
+    return true;
+  };
+  const std::u8string name = (folder / "kortab-standard-input.KOR").u8string();
+  return Write(std::string(name.begin(), name.end()), WriteOptions{false, -1}, examine, bytes, nullptr, false) ==
+             WriteOutcome::kWritten &&
+         answer;
 }
 
 int WriteExitStatus(WriteOutcome outcome) {

@@ -29,6 +29,18 @@ std::vector<std::string> LeftoverNotes(const std::string& path);
 // Read through the core's one opener of names in UTF-8 (maintenance/file_bytes.h).
 bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* why);
 
+// The name that stands for standard input where a command reads one file.
+inline constexpr char kStandardInput[] = "-";
+
+// ReadFileBytes, but for "-" the whole of standard input, up to the same size.
+bool ReadInputBytes(const std::string& path, std::string* bytes, std::string* why);
+
+// `bytes` in a temporary file of the system's temporary folder, created
+// exclusively, handed to `use` and then removed: for a command that judges
+// standard input as the library would judge a file. False when it could not
+// be written (said on standard error); otherwise `use`'s answer.
+bool WithTemporaryFile(std::string_view bytes, const std::function<bool(const std::string& temporary)>& use);
+
 // The system's reason why `path` cannot be read as a file: it cannot be
 // opened, it is no regular file, or its first byte does not read. Empty when
 // it reads.

@@ -19,6 +19,7 @@ int g_output_error = 0;
 // What the error document of a failure with --json is made of.
 bool g_json = false;
 bool g_document_written = false;
+bool g_findings_to_stderr = false;
 std::string g_last_message;
 Json g_failure_details = Json::object();
 
@@ -76,7 +77,15 @@ void PrintJson(const Json& document) {
   g_document_written = true;
 }
 
-void Annotate(const std::string& finding) { std::fprintf(stderr, "%s\n", finding.c_str()); }
+void Annotate(const std::string& finding) {
+  if (g_json || g_findings_to_stderr) {
+    std::fprintf(stderr, "%s\n", finding.c_str());
+  } else {
+    Print("%s\n", finding.c_str());
+  }
+}
+
+void FindingsToStandardError() { g_findings_to_stderr = true; }
 
 void Diagnose(const std::string& message) {
   std::fprintf(stderr, "kortab: %s\n", message.c_str());

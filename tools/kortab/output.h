@@ -40,8 +40,14 @@ void PrintBytes(const std::string& bytes);
 void PrintJson(const Json& document);
 
 // A finding about a place in a file, in the form that editors and CI
-// annotate ("FILE:LINE[:COLUMN]: error: TEXT"), and a line feed on standard error.
+// annotate ("FILE:LINE[:COLUMN]: error: TEXT"), and a line feed: on standard
+// output, like every command's findings, but on standard error with --json
+// (the document holds them) and once FindingsToStandardError was called.
 void Annotate(const std::string& finding);
+
+// For a command whose standard output carries the file it writes (export
+// without -o, build -o -): its findings go to standard error from now on.
+void FindingsToStandardError();
 
 // "kortab: MESSAGE" and a line feed on standard error.
 void Diagnose(const std::string& message);

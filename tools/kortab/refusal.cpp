@@ -213,24 +213,64 @@ Finding RefusalFinding(const DictionaryCheck& check) {
     message += (message.empty() ? "" : "; ") + part;
   }
   if (MendedBySealing(check.fault)) message += "; kortab seal writes the Checksum row";
-  return Finding{RefusalLine(check), true, kortab::RefusalRule(check.fault), message};
+  return Finding{RefusalLine(check), kortab::RefusalOf(check.fault).kind, kortab::RefusalRule(check.fault), message};
 }
 
-std::size_t AddWarnings(const std::string& bytes, std::vector<Finding>* findings) {
-  std::size_t warnings = 0;
-  for (const kortab::RuleFinding& warning :
+FindingCounts AddJudgement(const std::string& bytes, std::vector<Finding>* findings) {
+  FindingCounts counts;
+  for (const kortab::RuleFinding& found :
        kortab::FindWarnings(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())) {
-    findings->push_back(Finding{warning.line, false, warning.rule, ToUtf8(warning.message)});
-    ++warnings;
+    const kortab::RefusalRow* row = kortab::JudgementRule(found.rule);
+    const kortab::FindingKind kind = row != nullptr ? row->kind : kortab::FindingKind::kError;
+    findings->push_back(Finding{found.line, kind, found.rule, ToUtf8(found.message)});
+    ++(kind == kortab::FindingKind::kError ? counts.errors : counts.warnings);
   }
   std::stable_sort(findings->begin(), findings->end(),
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
-  return warnings;
+  return counts;
 }
 
+namespace {
+
+const char* KindName(kortab::FindingKind kind) {
+  return kind == kortab::FindingKind::kError ? "error" : "warning";
+}
+
+std::string Counted(std::size_t count, const char* noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
 std::string FormatFinding(const std::string& path, const Finding& finding) {
-  return path + ":" + std::to_string(finding.line) + ": " + (finding.error ? "error" : "warning") +
-         ": " + finding.message + " [" + finding.rule + "]";
+  return path + ":" + std::to_string(finding.line) + ": " + KindName(finding.kind) + ": " + finding.message +
+         " [" + finding.rule + "]";
+}
+
+Json FindingJson(const Finding& finding) {
+  return Json{{"line", finding.line},
+              {"severity", KindName(finding.kind)},
+              {"rule", finding.rule},
+              {"message", finding.message}};
+}
+
+std::string DescribeCounts(const FindingCounts& counts) {
+  std::string text;
+  if (counts.errors > 0) text = Counted(counts.errors, "error");
+  if (counts.warnings > 0) text += (text.empty() ? "" : " and ") + Counted(counts.warnings, "warning");
+  return text;
+}
+
+std::string RulesOf(const std::vector<Finding>& findings, kortab::FindingKind kind) {
+  std::vector<std::string> rules;
+  for (const Finding& finding : findings) {
+    if (finding.kind == kind && std::find(rules.begin(), rules.end(), finding.rule) == rules.end()) {
+      rules.push_back(finding.rule);
+    }
+  }
+  std::string text;
+  for (const std::string& rule : rules) text += (text.empty() ? "" : ", ") + rule;
+  return text;
 }
 
 }  // namespace kortab_cli

@@ -85,6 +85,13 @@ ReplaceOutcome CommitReplacement(Replacement* replacement, bool force, std::stri
 // Removes the temporary file; the target stays as it was.
 void AbandonReplacement(Replacement* replacement);
 
+// The folders, root side first, that an install created for the file it
+// writes: an interruption (SIGINT, SIGTERM, SIGHUP) removes those that are
+// still empty, deepest first, so that an empty coffre folder is never left
+// to end the library's search. An empty list forgets them. On Windows the
+// console's Ctrl+C is not caught: the command's own failure paths remove them.
+void RemoveFoldersIfInterrupted(const std::vector<std::string>& folders);
+
 // What the two systems' replacements share.
 namespace detail {
 

@@ -56,8 +56,16 @@ char g_named_temporary[PATH_MAX];
 volatile std::sig_atomic_t g_has_named_temporary = 0;
 constexpr int kRemovalSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// The folders that an install created for the file, deepest last, removed
+// after the temporary file when the command is interrupted before the file
+// is in place (a folder that holds anything stays).
+constexpr int kMaxCreatedFolders = 8;
+char g_created_folders[kMaxCreatedFolders][PATH_MAX];
+volatile std::sig_atomic_t g_created_folder_count = 0;
+
 extern "C" void RemoveNamedTemporary(int signal_number) {
   if (g_has_named_temporary) unlink(g_named_temporary);
+  for (int i = g_created_folder_count - 1; i >= 0; --i) rmdir(g_created_folders[i]);
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -101,6 +109,22 @@ void ForgetNamedTemporary() {
   BlockedSignals blocked;
   g_has_named_temporary = 0;
 }
+
+}  // namespace
+
+void RemoveFoldersIfInterrupted(const std::vector<std::string>& folders) {
+  BlockedSignals blocked;
+  InstallRemovalHandlers();
+  int count = 0;
+  for (const std::string& folder : folders) {
+    if (count == kMaxCreatedFolders || folder.size() >= PATH_MAX) break;
+    std::snprintf(g_created_folders[count], PATH_MAX, "%s", folder.c_str());
+    ++count;
+  }
+  g_created_folder_count = count;
+}
+
+namespace {
 
 // Whether `name` is one that a replacement of `base` gives its temporary file.
 bool IsTemporaryName(const std::string& name, const std::string& base) {
@@ -256,8 +280,14 @@ ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement
     replacement->group = static_cast<unsigned>(status.st_gid);
     replacement->device = static_cast<unsigned long long>(status.st_dev);
     replacement->inode = static_cast<unsigned long long>(status.st_ino);
-    // Read-only for everyone, or for the user running kortab.
-    replacement->target_read_only = (status.st_mode & 0222) == 0 || access(replacement->target.c_str(), W_OK) != 0;
+    // Read-only for everyone, or for the user running kortab. On a read-only
+    // mount nothing replaces it, --force included.
+    const bool writable = access(replacement->target.c_str(), W_OK) == 0;
+    if (!writable && errno == EROFS) {
+      return Say(message, ReplaceOutcome::kFailed,
+                 replacement->target + " is on a read-only file system, so it cannot be replaced; it is left as it is");
+    }
+    replacement->target_read_only = (status.st_mode & 0222) == 0 || !writable;
     if (replacement->target_read_only && !force) {
       return Say(message, ReplaceOutcome::kRefused,
                  replacement->target + " is read-only (mode " + Octal(replacement->mode) +
@@ -357,15 +387,10 @@ void CarryOver(Replacement* replacement, std::vector<std::string>* lost) {
     lost->push_back("its owner and group " + UserName(replacement->owner) + ":" + GroupName(replacement->group) +
                     " (" + ErrorText(errno) + "; run kortab as a user who may give them)");
   }
-  // A file system that shows no ACL or no attributes cannot say what the file
-  // holds, nor hold it in the new file.
-  if (acl_extended_fd(old) < 0 && (errno == ENOTSUP || errno == ENOSYS)) {
-    lost->push_back("any POSIX ACL it has: its file system holds none (" + ErrorText(errno) + ")");
-  }
-  if (fgetxattr(old, "user.kortab", nullptr, 0) < 0 && (errno == ENOTSUP || errno == ENOSYS)) {
-    lost->push_back("any extended attributes it has: its file system holds no user attributes (" +
-                    ErrorText(errno) + ")");
-  }
+  // Only what the old file holds can be lost. Its own file system says what
+  // it can hold: where that holds no ACL (ramfs, vfat) the old file has none
+  // beyond its mode bits, and where it holds no attributes it has none. What
+  // it does hold, the copies below carry over, or say what they could not.
   std::vector<std::string> texts;
   Collector collector{{CollectError, nullptr, nullptr}, &texts};
   const char* shown = "the new file";

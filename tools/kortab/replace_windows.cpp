@@ -283,4 +283,6 @@ void AbandonReplacement(Replacement* replacement) {
   replacement->temporary.clear();
 }
 
+void RemoveFoldersIfInterrupted(const std::vector<std::string>&) {}
+
 }  // namespace kortab_cli::system

@@ -4,14 +4,16 @@
 // empty file, one without rows, a source, one cut short inside its last line,
 // or one that the library would still refuse are left alone, since the
 // library's fallback to its built-in dictionary is what protects clients
-// from them. Warnings are printed; --strict refuses on any. --force seals
-// all the same and says what it overrode. The file is replaced safely
+// from them. Findings are printed; an error refuses, and under --strict a
+// warning does too. --force seals all the same and says what it overrode. The file is replaced safely
 // (system.h) and keeps its permissions. 0 sealed (or already verifying),
 // 1 refused, 3 the file cannot be read or replaced.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "kortab/client_view.h"
+#include "kortab/account.h"
 #include "kortab/command_line.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
@@ -97,23 +99,29 @@ std::vector<std::string> DamageSealingHides(const std::string& text, const korta
 }
 
 // Says on stderr why the file is not sealed, or with --force what the seal
-// goes past.
-void SayOverridden(const std::string& path, const std::vector<std::string>& reasons, bool force) {
+// goes past; the document lists them as "refusals" or "overridden".
+void SayOverridden(const std::string& path, const std::vector<std::string>& reasons, bool force, Account* account) {
   for (const std::string& reason : reasons) {
     Diagnose(path + (force ? ": sealed with --force although " : ": not sealed: ") + reason);
+    account->Append(force ? "overridden" : "refusals", reason);
   }
 }
 
 // The library's refusal of the file, as lines for SayOverridden.
-std::vector<std::string> StillRefused(const DictionaryCheck& check, bool raw) {
-  std::vector<std::string> lines = DescribeRefusal(check, raw);
+std::vector<std::string> StillRefused(const DictionaryCheck& check) {
+  std::vector<std::string> lines = DescribeRefusal(check, false);
   std::string reason = "the library would still refuse it (status " + std::to_string(check.status) + "): " + lines[0];
   for (std::size_t i = 1; i < lines.size(); ++i) reason += "; " + lines[i];
   return {reason + "; clients get the built-in dictionary"};
 }
 
-int Seal(const SealOptions& options, bool raw) {
+int Seal(const SealOptions& options, Account* account) {
   const std::string& path = options.file;
+  account->Set("file", path);
+  account->Set("sealed", false);
+  if (path == kStandardInput) {
+    return UsageError("seal replaces its FILE in place, so it cannot seal standard input");
+  }
   if (int refused = RefuseSpecialFile(path)) return refused;
   // The library's verdict on the file as it stands decides whether there is
   // anything to do, and names the fault when sealing cannot mend it.
@@ -127,12 +135,25 @@ int Seal(const SealOptions& options, bool raw) {
     return kExitFailure;
   }
   if (before.fault == CheckFault::kNone) {
-    std::vector<Finding> warnings;
-    const std::size_t count = AddWarnings(text, &warnings);
-    for (const Finding& warning : warnings) Annotate(FormatFinding(path, warning));
-    Print("%s: already verifies; left unchanged\n", path.c_str());
-    if (options.strict && count > 0) {
-      Diagnose(path + ": refused under --strict: " + Plural(count, "warning"));
+    std::vector<Finding> findings;
+    const FindingCounts counts = AddJudgement(text, &findings);
+    account->Findings(path, findings);
+    account->Line(path + ": already verifies; left unchanged");
+    account->Set("checksum", before.checksum_label);
+    SayIfClientsCannotRead(path, account);
+    if (counts.errors > 0) {
+      const std::string errors = Plural(counts.errors, "error") + " (" +
+                                 RulesOf(findings, kortab::FindingKind::kError) + "): " + kErrorConsequence;
+      if (!options.force) {
+        Diagnose(path + ": refused: " + errors);
+        account->Append("refusals", errors);
+        return kExitNotFound;
+      }
+      Diagnose(path + ": accepted with --force although " + errors);
+      account->Append("overridden", errors);
+    }
+    if (options.strict && counts.warnings > 0) {
+      Diagnose(path + ": refused under --strict: " + Plural(counts.warnings, "warning"));
       return kExitNotFound;
     }
     return kExitOk;
@@ -145,7 +166,7 @@ int Seal(const SealOptions& options, bool raw) {
   if (text.size() > kLargestSealable && MendedBySealing(before.fault)) {
     reasons.push_back("it is too large to verify: more than 65,535 bytes would stand in front of its Checksum row");
   } else if (!MendedBySealing(before.fault) || (!composed && seal.fault == kortab::SealFault::kLineTooLong)) {
-    for (const std::string& reason : StillRefused(before, raw)) reasons.push_back(reason);
+    for (const std::string& reason : StillRefused(before)) reasons.push_back(reason);
   } else if (!composed) {
     reasons.push_back("line " + std::to_string(seal.line) +
                       " is a Checksum row but not the last line; the library compares the first Checksum row, so "
@@ -153,7 +174,7 @@ int Seal(const SealOptions& options, bool raw) {
   } else {
     said_refused = false;
   }
-  SayOverridden(path, reasons, options.force);
+  SayOverridden(path, reasons, options.force, account);
   if (!reasons.empty() && !options.force) return kExitNotFound;
   bool overridden = !reasons.empty();
 
@@ -171,14 +192,19 @@ int Seal(const SealOptions& options, bool raw) {
       Diagnose(reason);
       return false;
     }
-    std::vector<Finding> warnings;
-    const std::size_t count = AddWarnings(sealed, &warnings);
-    for (const Finding& warning : warnings) Annotate(FormatFinding(path, warning));
+    std::vector<Finding> findings;
+    const FindingCounts counts = AddJudgement(sealed, &findings);
+    account->Findings(path, findings);
+    account->Set("status", after.status);
     std::vector<std::string> refusals;
     // What was said already is not said twice.
-    if (after.fault != CheckFault::kNone && !said_refused) refusals = StillRefused(after, raw);
-    if (options.strict && count > 0) refusals.push_back("--strict and " + Plural(count, "warning"));
-    SayOverridden(path, refusals, options.force);
+    if (after.fault != CheckFault::kNone && !said_refused) refusals = StillRefused(after);
+    if (counts.errors > 0) {
+      refusals.push_back(Plural(counts.errors, "error") + " (" + RulesOf(findings, kortab::FindingKind::kError) +
+                         "): " + kErrorConsequence);
+    }
+    if (options.strict && counts.warnings > 0) refusals.push_back("--strict and " + Plural(counts.warnings, "warning"));
+    SayOverridden(path, refusals, options.force, account);
     overridden = overridden || !refusals.empty();
     return refusals.empty() || options.force;
   };
@@ -186,15 +212,24 @@ int Seal(const SealOptions& options, bool raw) {
   const WriteOutcome outcome = WriteSealedFile(path, seal.body, seal.line_end, options.force, examine, digest);
   if (outcome != WriteOutcome::kWritten) return WriteExitStatus(outcome);
 
-  Print("%s: sealed: line %lu carries %s%s, the digest of the %lu bytes in front of it\n", path.c_str(),
-        static_cast<unsigned long>(seal.body_lines + 1), kortab::limits::kChecksumLabelPrefix,
-        kortab::HexDigest(digest).c_str(), static_cast<unsigned long>(seal.body.size()));
-  Print("  %s (line end %s)\n", DescribeChange(seal.change), seal.line_end == "\r\n" ? "CR LF" : "LF");
+  const std::string checksum = kortab::limits::kChecksumLabelPrefix + kortab::HexDigest(digest);
+  account->Set("sealed", true);
+  account->Set("line", seal.body_lines + 1);
+  account->Set("checksum", checksum);
+  account->Set("digested_bytes", seal.body.size());
+  account->Set("change", DescribeChange(seal.change));
+  account->Set("line_end", seal.line_end == "\r\n" ? "CR LF" : "LF");
+  account->Set("dropped_returns", seal.dropped_returns);
+  account->Line(path + ": sealed: line " + std::to_string(seal.body_lines + 1) + " carries " + checksum +
+                ", the digest of the " + std::to_string(seal.body.size()) + " bytes in front of it");
+  account->Line("  " + std::string(DescribeChange(seal.change)) + " (line end " +
+                (seal.line_end == "\r\n" ? "CR LF" : "LF") + ")");
   if (seal.dropped_returns > 0) {
-    Print("  left out the %lu carriage return%s after the last line end, which the library does not read\n",
-          static_cast<unsigned long>(seal.dropped_returns), seal.dropped_returns == 1 ? "" : "s");
+    account->Line("  left out the " + Plural(seal.dropped_returns, "carriage return") +
+                  " after the last line end, which the library does not read");
   }
-  if (overridden) Print("  sealed with --force, past what the messages above say\n");
+  if (overridden) account->Line("  sealed with --force, past what the messages above say");
+  SayIfClientsCannotRead(path, account);
   return kExitOk;
 }
 
@@ -205,14 +240,19 @@ void AddSealCommand(CommandLine* line) {
   CLI::App* command =
       AddCommand(line, "seal", "FILE [--strict] [--force]",
                  "write or replace FILE's Checksum row so that it verifies, unless it looks damaged",
-                 [line, options] { return Seal(*options, line->options.raw); },
-                 RefusedOptions{kRefuseFile | kRefuseJson, "names its file itself"});
+                 [line, options] {
+                   Account account(line->options.json);
+                   return account.Finish(Seal(*options, &account));
+                 },
+                 RefusedOptions{kRefuseFile | kRefuseRaw, "names its file itself"});
   command->add_option("FILE", options->file)->required();
   command->add_flag("--strict", options->strict);
   command->add_flag("--force", options->force);
-  DescribeCommandOption(line, command, "--strict", "refuse, and leave FILE as it was, when the sealed file raises any warning");
+  DescribeCommandOption(line, command, "--strict",
+                        "refuse, and leave FILE as it was, when the sealed file raises any warning (an error "
+                        "refuses without it)");
   DescribeCommandOption(line, command, "--force",
-                        "seal a file that looks damaged or that the library would still refuse, and " +
+                        "seal a file with errors, one that looks damaged or that the library would still refuse, and " +
                             std::string(kForceHelp));
 }
 

@@ -20,7 +20,7 @@ namespace kortab_cli::system {
 std::vector<std::string> NarrowArguments(int argc, char** argv);
 std::vector<std::string> WideArguments(int argc, wchar_t** argv);
 
-// Standard output and error as the client writes them: binary (LF line ends
+// Standard input, output and error as the client uses them: binary (LF line ends
 // everywhere), UTF-8 on a Windows console, and on POSIX systems SIGPIPE at its
 // default action, so that a reader closing the pipe early ends the program
 // quietly, as it ends any other tool; other failed writes are reported.
@@ -72,6 +72,16 @@ enum class PathRole { kFolderAbove, kFileFolder, kFile };
 // `known` says whether it could.
 Access AccessOf(const std::string& path, PathRole role, bool* known);
 
+// What an ordinary user's client (any user but the file's owner and group
+// on POSIX systems; Users on Windows) may do with `path`: read a file, list a
+// folder, or pass through a folder to what it holds. False when nothing is
+// there; true when the system cannot tell.
+enum class ClientNeed { kRead, kList, kPass };
+bool ClientsMay(const std::string& path, ClientNeed need);
+
+// Such a user, as a sentence names them: "every other user", "Users".
+extern const char kClientsName[];
+
 // Whether the user running kortab is root (on Windows: an administrator),
 // and what that user is called.
 bool RunsAsAdministrator();
@@ -86,10 +96,21 @@ std::string FolderOf(const std::string& path);
 std::string BaseName(const std::string& path);
 
 // Creates the folder `path` (its parent exists) for the dictionary: mode 0755
-// and owned by root on POSIX systems, whatever the umask; on Windows with a
-// DACL of its own that inherits nothing: SYSTEM and Administrators full
-// control, Users read and execute. False with the reason in `why`.
+// and owned by root on POSIX systems, whatever the umask, and never narrower
+// at any moment, so that no client finds it closed; on Windows with a DACL
+// of its own that inherits nothing: SYSTEM and Administrators full control,
+// Users read and execute. False with the reason in `why`.
 bool CreateSharedFolder(const std::string& path, std::string* why);
+
+// Gives a folder of the dictionary's that an earlier install left closed to
+// clients the mode CreateSharedFolder gives, when it is root's (POSIX
+// systems). False with the reason in `why`, and always on Windows, where its
+// access is the administrator's to set.
+bool WidenSharedFolder(const std::string& path, std::string* why);
+bool CanWidenSharedFolder(const std::string& path);
+
+// Removes the empty folder `path`. False with the reason in `why`.
+bool RemoveEmptyFolder(const std::string& path, std::string* why);
 
 // What such a folder, and a new file given mode 0644, are: "mode 0755, owned by root".
 extern const char kSharedFolderDescription[];

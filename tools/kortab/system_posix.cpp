@@ -195,8 +195,17 @@ Access AccessOf(const std::string& path, PathRole, bool* known) {
   }
   if (acl != nullptr) acl_free(acl);
   // Anyone may add a file to a folder with the sticky bit; a file there
-  // cannot be trusted to be the one that was put there.
-  if (folder && (status.st_mode & S_ISVTX)) AddOnce(&access.writers, "every user (the folder has the sticky bit)");
+  // cannot be trusted to be the one that was put there. Every user is named
+  // once, with the reason.
+  if (folder && (status.st_mode & S_ISVTX)) {
+    constexpr char kSticky[] = "every user (the folder has the sticky bit)";
+    auto plain = std::find(access.writers.begin(), access.writers.end(), "every user");
+    if (plain != access.writers.end()) {
+      *plain = kSticky;
+    } else {
+      AddOnce(&access.writers, kSticky);
+    }
+  }
   return access;
 }
 
@@ -204,17 +213,68 @@ const char kSharedFolderDescription[] = "mode 0755, owned by root";
 const char kNewFileDescription[] = "mode 0644, readable by every user";
 
 bool CreateSharedFolder(const std::string& path, std::string* why) {
-  if (mkdir(path.c_str(), 0700) != 0) {
-    *why = "cannot create the folder " + path + ": " + ErrorText(errno);
+  // Made with its final mode under a known umask: a client never finds it
+  // closed, even if kortab is killed before the next step.
+  const mode_t old_mask = umask(022);
+  const int made = mkdir(path.c_str(), 0755);
+  const int error = errno;
+  umask(old_mask);
+  if (made != 0) {
+    *why = "cannot create the folder " + path + ": " + ErrorText(error);
     return false;
   }
-  // Owned by root and 0755 whatever the umask, before anyone can use it.
-  if (chown(path.c_str(), 0, 0) != 0 || chmod(path.c_str(), 0755) != 0) {
+  // Then root's, whatever group the parent hands down, through the folder
+  // itself, never through its name.
+  const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0 || fchown(folder, 0, 0) != 0 || fchmod(folder, 0755) != 0) {
     *why = "cannot give the folder " + path + " to root with mode 0755: " + ErrorText(errno);
+    if (folder >= 0) close(folder);
     rmdir(path.c_str());
     return false;
   }
+  close(folder);
   return true;
+}
+
+bool WidenSharedFolder(const std::string& path, std::string* why) {
+  const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat status;
+  if (folder < 0 || fstat(folder, &status) != 0) {
+    *why = "cannot open the folder " + path + ": " + ErrorText(errno);
+    if (folder >= 0) close(folder);
+    return false;
+  }
+  bool widened = false;
+  if (status.st_uid != 0) {
+    *why = "the folder " + path + " is " + UserName(status.st_uid) + "'s, not root's";
+  } else if (fchmod(folder, 0755) != 0) {
+    *why = "cannot give the folder " + path + " the mode 0755: " + ErrorText(errno);
+  } else {
+    widened = true;
+  }
+  close(folder);
+  return widened;
+}
+
+bool CanWidenSharedFolder(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == 0 && geteuid() == 0;
+}
+
+bool RemoveEmptyFolder(const std::string& path, std::string* why) {
+  if (rmdir(path.c_str()) == 0) return true;
+  *why = "cannot remove the folder " + path + ": " + ErrorText(errno);
+  return false;
+}
+
+const char kClientsName[] = "every other user";
+
+bool ClientsMay(const std::string& path, ClientNeed need) {
+  // The other class's bits: with a POSIX ACL its "other" entry, which is
+  // never limited by the mask.
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return false;
+  return (status.st_mode & (need == ClientNeed::kPass ? S_IXOTH : S_IROTH)) != 0;
 }
 
 }  // namespace kortab_cli::system

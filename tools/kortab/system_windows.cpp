@@ -58,6 +58,7 @@ std::vector<std::string> WideArguments(int argc, wchar_t** argv) {
 }
 
 void PrepareStandardStreams() {
+  _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   SetConsoleOutputCP(CP_UTF8);
@@ -84,7 +85,36 @@ bool SameFile(const std::string& a, const std::string& b) {
          first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
+namespace {
+
+// The device that a reserved name such as CON, NUL or COM1 names in any
+// folder, as Windows resolves it; empty for any other name. Such a device
+// may not open for its attributes alone, so it is told by its name.
+std::string ReservedDeviceName(const std::string& path) {
+  std::string name = path;
+  if (!name.empty() && name.back() == ':') name.pop_back();  // "CON:" names the device as well
+  const std::size_t slash = name.find_last_of("\\/");
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  if (name.size() > 2 && name[1] == ':') name = name.substr(2);  // "C:CON"
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  std::string upper;
+  for (char c : name) upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  for (const char* device : kDevices) {
+    if (upper == device) return upper;
+  }
+  if (upper.size() == 4 && (upper.rfind("COM", 0) == 0 || upper.rfind("LPT", 0) == 0) && upper[3] >= '1' &&
+      upper[3] <= '9') {
+    return upper;
+  }
+  return "";
+}
+
+}  // namespace
+
 std::string SpecialFileKind(const std::string& path) {
+  const std::string device = ReservedDeviceName(path);
+  if (!device.empty()) return "the device " + device;
   const std::wstring wide = ToWide(path, CP_UTF8);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "a folder";
@@ -249,6 +279,45 @@ bool CreateSharedFolder(const std::string& path, std::string* why) {
   if (CreateDirectoryW(ToWide(path, CP_UTF8).c_str(), &security)) return true;
   *why = "cannot create the folder " + path + ": " + LastReason();
   return false;
+}
+
+bool WidenSharedFolder(const std::string& path, std::string* why) {
+  *why = "the folder " + path + " is closed to Users; an administrator gives Users read and execute on it";
+  return false;
+}
+
+bool CanWidenSharedFolder(const std::string&) { return false; }
+
+bool RemoveEmptyFolder(const std::string& path, std::string* why) {
+  if (RemoveDirectoryW(ToWide(path, CP_UTF8).c_str())) return true;
+  *why = "cannot remove the folder " + path + ": " + LastReason();
+  return false;
+}
+
+const char kClientsName[] = "Users";
+
+namespace {
+
+// Under Wine every program runs as the one POSIX user who runs Wine, and the
+// descriptors that Wine shows are made up from the POSIX mode (Users appear
+// in none): a client there reads whatever kortab reads.
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+}  // namespace
+
+bool ClientsMay(const std::string& path, ClientNeed need) {
+  const bool exists = GetFileAttributesW(ToWide(path, CP_UTF8).c_str()) != INVALID_FILE_ATTRIBUTES;
+  // Passing through a folder needs no right of its own on Windows.
+  if (need == ClientNeed::kPass || !exists || UnderWine()) return exists;
+  // Reading a file and listing a folder are the same right, FILE_READ_DATA.
+  PSID owner = nullptr;
+  const windows_access::Descriptor descriptor = SecurityOf(path, &owner);
+  const windows_access::Verdict verdict = windows_access::Judge(
+      descriptor.get(), nullptr, need == ClientNeed::kRead ? PathRole::kFile : PathRole::kFileFolder);
+  return !verdict.valid || verdict.users_can_read;
 }
 
 }  // namespace kortab_cli::system

@@ -1,9 +1,11 @@
 // kortab where: each place the library looks for its dictionary file, in its
-// order, what is there, and which source a client started now gets. The
+// order, what is there, and which source a client started now gets, and
+// whether an ordinary user's client gets the same (exit 1 when not). The
 // places come from the library's own search (maintenance/check.h), run by the
 // core linked into this program; the source comes from the installed library
 // itself, through its exports.
 #include "kortab/access.h"
+#include "kortab/client_view.h"
 #include "kortab/command_line.h"
 #include "kortab/file_writing.h"
 #include "kortab/output.h"
@@ -37,6 +39,16 @@ Place ExamineFile(const std::string& path) {
     place.json["status"] = TAB_ERR_FILE_OPEN;
     place.json["reason"] = "it is " + kind + ", not a regular file";
     place.line = "file " + path + ": cannot be opened: it is " + kind + ", not a regular file (status 2)";
+  } else if (check.fault == kortab::CheckFault::kCannotOpen && system::SameFile(path, path)) {
+    // It is there, but this user may not open it, as the library run by this
+    // user could not.
+    const std::string reason = WhyCannotRead(path);
+    place.json["found"] = true;
+    place.json["accepted"] = false;
+    place.json["status"] = check.status;
+    place.json["reason"] = reason;
+    place.line = "file " + path + ": a file, which this user cannot open" + (reason.empty() ? "" : " (" + reason + ")") +
+                 " (status " + std::to_string(check.status) + ")";
   } else if (check.fault == kortab::CheckFault::kCannotOpen) {
     const std::string reason = WhyCannotRead(path);
     place.json["found"] = false;
@@ -54,6 +66,16 @@ Place ExamineFile(const std::string& path) {
     place.json["accepted"] = true;
     place.json["status"] = check.status;
     place.line = "file " + path + ": accepted";
+    // What the library loads, but serves wrongly, as check says it.
+    std::vector<Finding> findings;
+    std::string bytes, why;
+    const FindingCounts counts = ReadFileBytes(path, &bytes, &why) ? AddJudgement(bytes, &findings) : FindingCounts{};
+    place.json["errors"] = counts.errors;
+    if (counts.errors > 0) {
+      place.line += " by the library, but with " + DescribeCounts(FindingCounts{counts.errors, 0}) + " (" +
+                    RulesOf(findings, kortab::FindingKind::kError) + "): " + kErrorConsequence +
+                    "; kortab check names them";
+    }
   } else {
     const Finding refusal = RefusalFinding(check);
     place.json["found"] = true;
@@ -162,13 +184,42 @@ int Where(const GlobalOptions& options) {
   if (result != TAB_OK) return ReportQueryFailure(result, "G999", "");
   const std::string source = std::string(DescribeSource(status));
 
+  // What an ordinary user's client gets, which may not be what this command gets.
+  ClientView caller;
+  caller.status = status;
+  caller.file = status == TAB_OK && !places.empty() ? places.back().json.value("path", "") : "";
+  const ClientView clients = ViewOfClients();
+  const bool clients_differ = !SameSource(caller, clients);
+  if (clients.coffre_exists && !clients.coffre_listed) {
+    warnings.push_back("the coffre folder " + clients.coffre + " cannot be listed by " + system::kClientsName +
+                       ": their clients go on to " +
+                       (clients.file.empty() ? std::string("no file (WINDIR is not usable)") : clients.file) +
+                       " and get " + Describe(clients));
+  }
+  const std::string hidden = HiddenWindowsFile(clients);
+  if (!hidden.empty()) {
+    warnings.push_back("the coffre folder " + clients.coffre +
+                       " holds no dictionary file, and an existing coffre folder ends the search: it hides " +
+                       hidden + ", and clients get the built-in dictionary; install a file there, or remove the "
+                       "empty folders");
+  }
+  if (clients_differ) {
+    warnings.push_back("a client run by " + std::string(system::kClientsName) + " gets " + Describe(clients) +
+                       ", not " + Describe(caller));
+  }
+
   if (options.json) {
     Json list = Json::array();
     for (const Place& place : places) list.push_back(place.json);
     PrintJson({{"folder", base},
                {"places", list},
                {"warnings", warnings},
-               {"source", {{"status", status}, {"description", source}, {"version", ToUtf8(version.bytes)}}}});
+               {"source", {{"status", status}, {"description", source}, {"version", ToUtf8(version.bytes)}}},
+               {"clients",
+                {{"status", clients.status},
+                 {"file", clients.file},
+                 {"coffre_listed", clients.coffre_listed},
+                 {"same_as_this", !clients_differ}}}});
   } else {
     for (const std::string& note : notes) Print("%s\n", note.c_str());
     for (std::size_t i = 0; i < places.size(); ++i) {
@@ -179,7 +230,7 @@ int Where(const GlobalOptions& options) {
           static_cast<unsigned>(status));
     for (const std::string& warning : warnings) Print("warning: %s\n", warning.c_str());
   }
-  return status == TAB_OK ? kExitOk : kExitNotFound;
+  return status == TAB_OK && !clients_differ ? kExitOk : kExitNotFound;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // backslashes into slashes before it touches the file system, so a doubled
 // separator stays harmless.
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -30,6 +31,11 @@
 #include "platform/c_runtime.h"
 #include "platform/platform.h"
 
+// The C runtime's registration of an exit handler for one image, and this
+// image's handle for it.
+extern "C" int __cxa_atexit(void (*handler)(void*), void* argument, void* dso_handle);
+extern "C" void* __dso_handle;
+
 namespace kortab::platform {
 
 namespace {
@@ -38,11 +44,11 @@ constexpr char kCommonAppDataFolder[] = "/var/lib";
 
 pthread_mutex_t g_load_lock = PTHREAD_MUTEX_INITIALIZER;
 
-// Whether this image has its exit handler yet; written under the load lock.
-bool g_watching_process_end = false;
+// Set by the exit handler, or from the start for a library linked at
+// start-up (see WatchForProcessEnd).
 std::atomic<bool> g_process_ending{false};
 
-void MarkProcessEnding() { g_process_ending.store(true, std::memory_order_relaxed); }
+void MarkProcessEnding(void* /*unused*/) { g_process_ending.store(true, std::memory_order_relaxed); }
 
 // Copies `text` with slashes for backslashes; false when it does not fit.
 bool ToPosixPath(const char* text, char* out, std::size_t size) {
@@ -150,14 +156,54 @@ void* AllocateMemory(std::size_t size) { return std::malloc(size); }
 
 void ReleaseMemory(void* area) { std::free(area); }
 
+namespace {
+
+// Whether `exported_name`, looked up as the program looks up its own
+// symbols, is this image's: true only for a library linked at start-up. A
+// library being opened with dlopen joins the program's scope, if it does at
+// all, only after its constructors have run.
+bool LinkedAtStartUp(const char* exported_name) {
+  void* program = dlopen(nullptr, RTLD_NOW);
+  if (program == nullptr) return false;
+  void* found = dlsym(program, exported_name);
+  Dl_info found_in{};
+  Dl_info this_image{};
+  const bool ours = found != nullptr && dladdr(found, &found_in) != 0 &&
+                    dladdr(reinterpret_cast<void*>(&LinkedAtStartUp), &this_image) != 0 &&
+                    found_in.dli_fbase == this_image.dli_fbase;
+  dlclose(program);
+  return ours;
+}
+
+}  // namespace
+
 // An ELF library's destructors run at its dlclose and again at the exit of
-// the process, where other threads may still be reading the dictionary. The
-// two are told apart by an exit handler: at exit, the handlers registered
-// with atexit run before any library's destructors; at dlclose, the handler
-// of this image runs only after its destructors (from the C runtime's own
-// finalizer, which comes last), so it cannot be mistaken for an exit there.
-void WatchForProcessEnd() {
-  if (!g_watching_process_end) g_watching_process_end = std::atexit(MarkProcessEnding) == 0;
+// the process, where other threads may still be reading the dictionary.
+//
+// A library opened with dlopen tells the two apart by an exit handler that
+// its constructor registers, before any thread can start a load: at exit,
+// the handlers registered after the dynamic linker's own run before any
+// library's destructors; at dlclose, the handler of this image runs only
+// after its destructors (from the C runtime's own finalizer, which comes
+// last). It is registered with __cxa_atexit and this image's DSO handle, so
+// that dlclose removes it, even where a sanitizer's runtime stands in for the
+// C library's registration: a handler left behind would be called at exit in
+// an image no longer mapped.
+//
+// A library linked at start-up runs its constructor before the C library
+// registers the dynamic linker's finalizer, so such a handler would run only
+// after the destructors. That library is never unloaded, though: its
+// destructors run at the exit alone.
+void WatchForProcessEnd(const char* exported_name) {
+  if (LinkedAtStartUp(exported_name)) {
+    g_process_ending.store(true, std::memory_order_relaxed);
+    return;
+  }
+  // Without the handler an exit cannot be told from a dlclose: a dlclose then
+  // leaves the memory behind, rather than an exit releasing it under a thread.
+  if (__cxa_atexit(MarkProcessEnding, nullptr, &__dso_handle) != 0) {
+    g_process_ending.store(true, std::memory_order_relaxed);
+  }
 }
 
 bool ProcessEnding() { return g_process_ending.load(std::memory_order_relaxed); }
@@ -178,6 +224,8 @@ ProcessorAnswer KnownShaExtensions() {
 bool SseRegistersUsable() { return true; }
 
 void LockLoad() { pthread_mutex_lock(&g_load_lock); }
+
+bool TryLockLoad() { return pthread_mutex_trylock(&g_load_lock) == 0; }
 
 void UnlockLoad() { pthread_mutex_unlock(&g_load_lock); }
 

@@ -205,11 +205,6 @@ bool SseRegistersUsable() {
 #endif
 }
 
-// DllMain's reserved argument tells an exit from a FreeLibrary.
-void WatchForProcessEnd() {}
-
-bool ProcessEnding() { return false; }
-
 void LockLoad() { AcquireSRWLockExclusive(&g_load_lock); }
 
 void UnlockLoad() { ReleaseSRWLockExclusive(&g_load_lock); }
