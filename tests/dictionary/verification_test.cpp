@@ -11,6 +11,7 @@
 #include "dictionary/loader.h"
 #include "fakes/fake_platform.h"
 #include "kortab.h"
+#include "maintenance/file_bytes.h"
 #include "support/fault_sweep.h"
 #include "support/fixtures.h"
 #include "support/library_state.h"
@@ -171,12 +172,15 @@ TEST_F(Verification, DigestCoversExactlyTheFirstNBytes) {
 }
 
 // A file replaced by a shorter one after loading: the bytes that are not
-// there never enter a digest.
+// there never enter a digest, and the file does not match (18), as the
+// maintainer's digest of a file's body says too.
 TEST_F(Verification, FileShorterThanNOnTheSecondReadingIsRefused) {
   for (std::size_t size : {0u, 100u, 8192u, 9000u}) {
     fake::InstallDictionaryFile(std::string(size, 'x'));
     unsigned char digest[kDigestSize];
     EXPECT_EQ(ComputeDictionaryDigest(SearchedFile(), static_cast<uint32_t>(size + 1), digest), SecondReading::kShortFile)
+        << size;
+    EXPECT_EQ(DigestFileBody(fake::kCoffreFile.c_str(), static_cast<uint32_t>(size + 1), digest), TAB_ERR_CHECKSUM)
         << size;
     EXPECT_EQ(ComputeDictionaryDigest(SearchedFile(), static_cast<uint32_t>(size), digest), SecondReading::kDigested)
         << size;
