@@ -279,6 +279,7 @@ uint16_t ReadFileSideLine(CharSource* source, char* record, uint16_t* length,
       if (block->result != TAB_OK) return block->result;
       uint16_t count = kFileBlockSize;
       block->result = ReadFileBlock(source->stream, block->bytes, &count);
+      AddToContentHash(&block->taken, block->bytes, count);
       block->filled = count;
       block->position = 0;
       if (count == 0) return block->result;

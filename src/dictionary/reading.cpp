@@ -53,34 +53,67 @@ uint16_t BuildStore(DictionaryStore* store, CharSource* source) {
   return result == TAB_END_OF_DATA ? TAB_OK : result;
 }
 
-uint16_t ReadDictionaryFile(DictionaryStore* store, const DictionaryFile& file, FileReading* reading) {
-  *reading = FileReading{};
+namespace {
+
+// One attempt of ReadDictionaryFile.
+void ReadFileOnce(DictionaryStore* store, const DictionaryFile& file, FileReading* reading) {
   platform::Stream* stream = OpenDictionaryFile(file);
   reading->opened = stream != nullptr;
-  if (!reading->opened) return FileStatus(*reading);
+  if (!reading->opened) return;
 
+  FileSeen seen{};
+  platform::IdentifyStream(stream, &seen.identity);
   if (TakePoolBlock(store) != TAB_OK) {
     EndReading(&reading->first, TAB_ERR_MEMORY);
   } else {
     FileBlock block;
     CharSource source = FileCharSource(stream, &block);
-    if (ReadSourceIntoStore(store, &source, &reading->first) == TAB_END_OF_DATA) {
+    const uint16_t end = ReadSourceIntoStore(store, &source, &reading->first);
+    // A file written while it was read can give any fault, or none.
+    platform::FileIdentity now;
+    platform::IdentifyStream(stream, &now);
+    reading->changed_while_read = end != TAB_ERR_MEMORY && !platform::UnwrittenSince(seen.identity, now);
+    if (end == TAB_END_OF_DATA && !reading->changed_while_read) {
       // Past the limit, the count where it was passed: the count of the whole
       // file could wrap its 32 bits on a file of gigabytes.
       const SourceReading& first = reading->first;
       reading->verified = true;
+      seen.bytes = block.taken.bytes;
+      seen.content = ContentHashValue(block.taken);
       VerifyDictionaryFile(store, file, first.over_limit_row != 0 ? first.over_limit_count : first.digest.bytes,
-                           &reading->verification);
+                           &reading->verification, &seen);
     }
   }
   // Closed whatever the reading gave, so no handle on the file outlives the
   // load; a failed close of this first reading does not matter.
   CloseDictionaryFile(stream);
+}
+
+bool FileChanged(const FileReading& reading) {
+  return reading.changed_while_read ||
+         (reading.verified && reading.verification.reading == SecondReading::kFileChanged);
+}
+
+}  // namespace
+
+uint16_t ReadDictionaryFile(DictionaryStore* store, const DictionaryFile& file, FileReading* reading) {
+  *reading = FileReading{};
+  reading->attempts = 1;
+  ReadFileOnce(store, file, reading);
+  if (FileChanged(*reading)) {
+    // Whatever was stored came from a file that is no longer there as it
+    // was read; the second attempt starts from nothing, as the first did.
+    ResetStore(store);
+    *reading = FileReading{};
+    reading->attempts = 2;
+    ReadFileOnce(store, file, reading);
+  }
   return FileStatus(*reading);
 }
 
 uint16_t FileStatus(const FileReading& reading) {
   if (!reading.opened) return TAB_ERR_FILE_OPEN;
+  if (reading.changed_while_read) return TAB_ERR_CHECKSUM;
   if (!reading.verified) return reading.first.end;
   return VerificationStatus(reading.verification);
 }

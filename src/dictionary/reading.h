@@ -43,21 +43,27 @@ uint16_t BuildStore(DictionaryStore* store, CharSource* source);
 // opens the file and reads it into the store; the verification opens it again
 // only when the first reading got to its end.
 struct FileReading {
+  uint16_t attempts;          // 1, or 2 when the file changed during the first attempt
   bool opened;                // the first reading opened the file
   SourceReading first;        // with `opened`
+  bool changed_while_read;    // with `opened`: the file was not the same at the end of the first reading
   bool verified;              // the first reading got to the end, and the verification ran
   VerificationRecord verification;  // with `verified`
 };
 
 // The load of `file` into `store`, an empty store: both readings open it
-// anew (the search runs at each opening). Fills `reading` and returns
-// FileStatus(*reading). Whatever the result, the rows stored stay for the
-// caller to empty.
+// anew (the search runs at each opening). One load reads one file: when the
+// file changes during it (changed_while_read, or a verification that finds
+// kFileChanged), the store is emptied and the load starts over once, from
+// the search; `reading` is then the second attempt's. Fills `reading` and
+// returns FileStatus(*reading). Whatever the result, the rows stored stay
+// for the caller to empty.
 uint16_t ReadDictionaryFile(DictionaryStore* store, const DictionaryFile& file, FileReading* reading);
 
 // What a load makes of what it found: TAB_OK for a file that verified,
 // TAB_ERR_MEMORY, or the fault of the file that becomes the source status
-// (TAB_ERR_FILE_OPEN, TAB_ERR_READ, TAB_ERR_LINE_TOO_LONG, TAB_ERR_CHECKSUM).
+// (TAB_ERR_FILE_OPEN, TAB_ERR_READ, TAB_ERR_LINE_TOO_LONG, TAB_ERR_CHECKSUM,
+// the last also for a file that changed during the reading).
 uint16_t FileStatus(const FileReading& reading);
 
 }  // namespace kortab

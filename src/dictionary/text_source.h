@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "dictionary/builtin_dictionary.h"
+#include "integrity/content_hash.h"
 #include "kortab.h"
 #include "platform/platform.h"
 
@@ -30,6 +31,7 @@ struct FileBlock {
   uint16_t filled;
   uint16_t position;
   uint16_t result;
+  ContentHash taken;  // every byte taken from the stream, for the load to compare with its second reading
   unsigned char bytes[kFileBlockSize + kFileBlockSlack];
 };
 
@@ -47,6 +49,7 @@ inline CharSource FileCharSource(platform::Stream* stream, FileBlock* block) {
   block->filled = 0;
   block->position = 0;
   block->result = TAB_OK;
+  StartContentHash(&block->taken);
   return CharSource{SourceSelection::kFileSource, stream, nullptr, 0, 0, block};
 }
 

@@ -41,7 +41,18 @@ uint16_t AllocateDigestAreas(DigestAreas* areas) {
 
 }  // namespace
 
-SecondReading ComputeDictionaryDigest(const DictionaryFile& file, uint32_t n, unsigned char* digest) {
+namespace {
+
+platform::FileIdentity IdentityNow(platform::Stream* stream) {
+  platform::FileIdentity now;
+  platform::IdentifyStream(stream, &now);
+  return now;
+}
+
+}  // namespace
+
+SecondReading ComputeDictionaryDigest(const DictionaryFile& file, uint32_t n, unsigned char* digest,
+                                      const FileSeen* first) {
   DigestAreas areas;
   if (AllocateDigestAreas(&areas) != TAB_OK) return SecondReading::kNoMemory;
 
@@ -50,9 +61,23 @@ SecondReading ComputeDictionaryDigest(const DictionaryFile& file, uint32_t n, un
     ReleaseDigestAreas(&areas);
     return SecondReading::kCannotOpen;
   }
-  const uint16_t result = Sha1OfStreamPrefix(&areas, stream, n, digest);
+  // A file replaced since the first reading is not read at all.
+  bool changed = first != nullptr && !platform::SameIdentity(first->identity, IdentityNow(stream));
+  uint16_t result = TAB_OK;
+  if (!changed) {
+    ContentHash whole;
+    StartContentHash(&whole);
+    result = Sha1OfStreamPrefix(&areas, stream, n, digest, first != nullptr ? &whole : nullptr);
+    // Times alone miss a write within one tick of the system's clock: the
+    // bytes must be the first reading's own, and so is the Checksum row
+    // that the digest is matched against.
+    changed = first != nullptr && result != TAB_ERR_READ &&
+              (!platform::UnwrittenSince(first->identity, IdentityNow(stream)) || whole.bytes != first->bytes ||
+               ContentHashValue(whole) != first->content);
+  }
   const bool closed = CloseDictionaryFile(stream) == TAB_OK;
   ReleaseDigestAreas(&areas);
+  if (changed) return SecondReading::kFileChanged;
   if (result == TAB_ERR_CHECKSUM) return SecondReading::kShortFile;
   if (result != TAB_OK) return SecondReading::kReadFailed;
   return closed ? SecondReading::kDigested : SecondReading::kCloseFailed;
@@ -64,7 +89,8 @@ uint16_t SecondReadingStatus(SecondReading reading) {
     case SecondReading::kNoMemory: return TAB_ERR_MEMORY;
     case SecondReading::kCannotOpen: return TAB_ERR_FILE_OPEN;
     // Bytes that were not read never enter a digest.
-    case SecondReading::kShortFile: return TAB_ERR_CHECKSUM;
+    case SecondReading::kShortFile:
+    case SecondReading::kFileChanged: return TAB_ERR_CHECKSUM;
     case SecondReading::kReadFailed:
     case SecondReading::kCloseFailed: break;
   }
@@ -72,7 +98,7 @@ uint16_t SecondReadingStatus(SecondReading reading) {
 }
 
 void VerifyDictionaryFile(const DictionaryStore* store, const DictionaryFile& file, uint32_t n,
-                          VerificationRecord* verification) {
+                          VerificationRecord* verification, const FileSeen* first) {
   *verification = VerificationRecord{};
   verification->byte_count = n;
   verification->label = FindChecksumLabel(store);
@@ -80,7 +106,7 @@ void VerifyDictionaryFile(const DictionaryStore* store, const DictionaryFile& fi
   // their codes; past the limit it digests the count's low 16 bits, which
   // cover less than the rows in front of the Checksum row, and the file is
   // refused whatever the comparison would say.
-  verification->reading = ComputeDictionaryDigest(file, n & kMaxDigestedBytes, verification->digest);
+  verification->reading = ComputeDictionaryDigest(file, n & kMaxDigestedBytes, verification->digest, first);
   if (verification->reading != SecondReading::kDigested) return;
   verification->too_large = PastDigestLimit(n);
   if (verification->too_large) return;

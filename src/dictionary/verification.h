@@ -46,6 +46,16 @@ enum class SecondReading : uint16_t {
   kReadFailed,   // the stream failed while it was read
   kShortFile,    // it holds fewer than N bytes now: it changed since the first reading
   kCloseFailed,  // digested, but the close failed: what was read may not be what is there
+  kFileChanged,  // with what the first reading saw: the file is not the one it read, or its
+                 // bytes are not the same
+};
+
+// What the first reading saw of the file: its identity when it opened it, and
+// every byte it took (their number and content hash).
+struct FileSeen {
+  platform::FileIdentity identity;
+  uint64_t bytes;
+  uint64_t content;
 };
 
 // What the verification of a file found.
@@ -61,19 +71,22 @@ struct VerificationRecord {
 // The second reading on its own: opens `file` anew (a searched file as the
 // search finds it now) and digests its first `n` bytes into `digest` (kDigestSize bytes). The areas
 // are taken before the file is opened, so a want of memory leaves the file
-// unopened.
-SecondReading ComputeDictionaryDigest(const DictionaryFile& file, uint32_t n, unsigned char* digest);
+// unopened. With `first`, the file must be the one the first reading saw:
+// the same identity when it is opened and when it has been read to its end,
+// and the same bytes; kFileChanged otherwise.
+SecondReading ComputeDictionaryDigest(const DictionaryFile& file, uint32_t n, unsigned char* digest,
+                                      const FileSeen* first = nullptr);
 
 // The code of a second reading: TAB_OK when it digested, otherwise
 // TAB_ERR_MEMORY, TAB_ERR_FILE_OPEN, TAB_ERR_READ (a read or the close failed)
-// or TAB_ERR_CHECKSUM (fewer bytes than were asked for).
+// or TAB_ERR_CHECKSUM (fewer bytes than were asked for, or the file changed).
 uint16_t SecondReadingStatus(SecondReading reading);
 
 // The verification of a file read to its end with `n` bytes in front of its
 // Checksum row, against the Checksum label of `store`; `file` as for
 // ComputeDictionaryDigest.
 void VerifyDictionaryFile(const DictionaryStore* store, const DictionaryFile& file, uint32_t n,
-                          VerificationRecord* verification);
+                          VerificationRecord* verification, const FileSeen* first = nullptr);
 
 // TAB_OK when the file verified, otherwise the code to fall back with (or
 // TAB_ERR_MEMORY).

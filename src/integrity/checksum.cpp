@@ -78,12 +78,14 @@ uint16_t ReadStreamChunk(platform::Stream* stream, unsigned char* buffer, uint16
 // each piece as 128 digits and gives the digest as 40 (integrity/sha1.h); it
 // decodes the digits back into the bytes, so the digest is the bytes' own and
 // the round trip costs only a little time.
-uint16_t Sha1OfStreamPrefix(DigestAreas* areas, platform::Stream* stream, uint32_t n, unsigned char* digest) {
+uint16_t Sha1OfStreamPrefix(DigestAreas* areas, platform::Stream* stream, uint32_t n, unsigned char* digest,
+                            ContentHash* whole) {
   Sha1Init(areas->context);
   uint32_t before = 0;  // bytes of the chunks already digested
   for (;;) {
     uint16_t count = kDigestChunkSize;
     if (ReadStreamChunk(stream, areas->buffer, &count) != TAB_OK) return TAB_ERR_READ;
+    if (whole != nullptr) AddToContentHash(whole, areas->buffer, count);
 
     // Full width: before + 8192 cannot wrap.
     if (count == kDigestChunkSize && before + kDigestChunkSize <= n) {
@@ -102,6 +104,11 @@ uint16_t Sha1OfStreamPrefix(DigestAreas* areas, platform::Stream* stream, uint32
     WriteHexText(areas->buffer + pieces * kPieceSize, static_cast<uint16_t>(wanted % kPieceSize),
                    areas->piece_text);
     Sha1FinishText(areas->context, areas->block, areas->piece_text, areas->digest_text, areas->scratch);
+    // A full chunk may have more of the file after it.
+    while (whole != nullptr && count == kDigestChunkSize) {
+      if (ReadStreamChunk(stream, areas->buffer, &count) != TAB_OK) return TAB_ERR_READ;
+      AddToContentHash(whole, areas->buffer, count);
+    }
     break;
   }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "integrity/content_hash.h"
 #include "integrity/sha1.h"
 #include "platform/platform.h"
 
@@ -46,8 +47,10 @@ uint16_t ReadStreamChunk(platform::Stream* stream, unsigned char* buffer, uint16
 
 // The SHA-1 of the next `n` bytes of `stream` into `digest` (kDigestSize
 // bytes), in the caller's areas. TAB_OK, TAB_ERR_READ, or TAB_ERR_CHECKSUM when
-// the stream ends before `n` bytes.
-uint16_t Sha1OfStreamPrefix(DigestAreas* areas, platform::Stream* stream, uint32_t n, unsigned char* digest);
+// the stream ends before `n` bytes. With `whole`, a started hash, the stream
+// is read on to its end and every byte read goes into `whole` too.
+uint16_t Sha1OfStreamPrefix(DigestAreas* areas, platform::Stream* stream, uint32_t n, unsigned char* digest,
+                            ContentHash* whole = nullptr);
 
 // What the comparison of a Checksum label with a digest found.
 enum class ChecksumMatch : uint16_t {

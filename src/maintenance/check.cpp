@@ -101,7 +101,8 @@ CheckFault VerificationFault(const VerificationRecord& verification) {
   switch (verification.reading) {
     case SecondReading::kNoMemory: return CheckFault::kOutOfMemory;
     case SecondReading::kCannotOpen: return CheckFault::kCannotOpen;
-    case SecondReading::kShortFile: return CheckFault::kFileChanged;
+    case SecondReading::kShortFile:
+    case SecondReading::kFileChanged: return CheckFault::kFileChanged;
     case SecondReading::kReadFailed:
     case SecondReading::kCloseFailed: return CheckFault::kReadError;
     case SecondReading::kDigested: break;
@@ -127,6 +128,10 @@ void Describe(const char* path, const FileReading& reading, DictionaryCheck* che
   check->lines = first.rows;
   check->checksum_line = first.checksum_row;
   check->digested_bytes = first.digest.bytes;
+  if (reading.changed_while_read) {
+    check->fault = CheckFault::kFileChanged;
+    return;
+  }
   if (!reading.verified) {
     check->fault = FirstReadingFault(first);
     check->line = first.line;

@@ -29,7 +29,7 @@ enum class CheckFault : uint16_t {
   // The file could not be examined.
   kCannotOpen,          // TAB_ERR_FILE_OPEN, at either reading
   kReadError,           // TAB_ERR_READ from the stream, or its close
-  kFileChanged,         // TAB_ERR_CHECKSUM: the second reading found fewer bytes
+  kFileChanged,         // TAB_ERR_CHECKSUM: the file changed during each of the two attempts to read it
   kOutOfMemory,         // TAB_ERR_MEMORY
 };
 

@@ -82,6 +82,8 @@ std::size_t ReadStreamBlock(Stream* stream, void* buffer, std::size_t count) {
 
 bool StreamHasError(Stream* stream) { return std::ferror(File(stream)) != 0; }
 
+std::FILE* StreamFile(Stream* stream) { return File(stream); }
+
 int CloseStream(Stream* stream) {
   const int result = std::fclose(File(stream));
   std::free(stream);

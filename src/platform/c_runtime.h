@@ -17,4 +17,7 @@ namespace kortab::platform {
 // as fopen itself gives when it runs out of memory.
 Stream* AdoptStream(std::FILE* file, std::size_t size);
 
+// The C runtime's stream under `stream`, for what the system tells of its file.
+std::FILE* StreamFile(Stream* stream);
+
 }  // namespace kortab::platform

@@ -71,6 +71,35 @@ std::size_t ReadStreamBlock(Stream* stream, void* buffer, std::size_t count);
 bool StreamHasError(Stream* stream);                      // the error indicator
 int CloseStream(Stream* stream);                          // 0 on success
 
+// What the system says of the file under an open stream, so that a load can
+// tell a file replaced or rewritten while it read it: the file's place
+// (device and inode; volume serial and file index) with its size and times.
+// An in-place write within one tick of the system's clock may leave every
+// field as it was: the loader compares the bytes as well.
+struct FileIdentity {
+  uint64_t volume;
+  uint64_t index;
+  uint64_t size;
+  int64_t modified;  // the last write, in the system's own units
+  int64_t changed;   // the last change of its status; on Windows, whose handle
+                     // information has none, its creation
+};
+// False, with `identity` zeroed, when the system cannot say.
+bool IdentifyStream(Stream* stream, FileIdentity* identity);
+// The same file, in the same state: what a second opening must find.
+inline bool SameIdentity(const FileIdentity& a, const FileIdentity& b) {
+  return a.volume == b.volume && a.index == b.index && a.size == b.size && a.modified == b.modified &&
+         a.changed == b.changed;
+}
+// The same file, not written since: what the end of a reading must find. The
+// change time is left out: it moves when a rename gives the file's name to
+// another file, which leaves every byte of this one as it was (and the next
+// opening finds the other file); a write moves the modification time too.
+inline bool UnwrittenSince(const FileIdentity& then, const FileIdentity& now) {
+  return then.volume == now.volume && then.index == now.index && then.size == now.size &&
+         then.modified == now.modified;
+}
+
 // The heap. On Windows the system's process heap rather than the C runtime's:
 // an unload of the library returns its memory from DllMain, where only the
 // system's own heap functions may be called.

@@ -252,18 +252,52 @@ TEST_F(BuiltInQueries, ANullPointerAnywhereIsRefusedBeforeAnythingElse) {
   EXPECT_FALSE(kortab::test_support::IsLoaded());
 }
 
+// Each of the four queries, when the load's first allocation fails: it
+// returns TAB_ERR_MEMORY with its outputs as they were (the inputs trimmed),
+// and the next query loads again.
 TEST_F(BuiltInQueries, AFailedLoadWritesNothingButTrims) {
-  kortab::fake::FailAllocation(1);
-  Input table("G999  ");
-  Output description, field;
-  uint16_t status = 7, rows = 7, size = 7;
-  EXPECT_EQ(KORTAB_InfosSurTable(&status, table.text, description.text, field.text, &rows, &size),
-            TAB_ERR_MEMORY);
-  EXPECT_STREQ(table.text, "G999");
-  EXPECT_STREQ(description.text, "untouched");
-  EXPECT_EQ(status, 7);
-  EXPECT_EQ(rows, 7);
-  EXPECT_EQ(Info("G999").result, TAB_OK) << "the next query loads again";
+  struct Query {
+    const char* name;
+    uint16_t (*call)(Input* table, uint16_t* status, uint16_t* number, Output* first, Output* second);
+  };
+  const Query queries[] = {
+      {"VersionTables",
+       [](Input*, uint16_t* status, uint16_t* number, Output* first, Output* second) {
+         return KORTAB_VersionTables(status, first->text, second->text, number);
+       }},
+      {"InfosSurTable",
+       [](Input* table, uint16_t* status, uint16_t* number, Output* first, Output* second) {
+         return KORTAB_InfosSurTable(status, table->text, first->text, second->text, number, number);
+       }},
+      {"LectureLibelle",
+       [](Input* table, uint16_t* status, uint16_t* number, Output* first, Output*) {
+         Input code("Version  "), key("");
+         return KORTAB_LectureLibelle(status, table->text, code.text, key.text, key.text, number, first->text);
+       }},
+      {"LectureEnregistrement",
+       [](Input* table, uint16_t* status, uint16_t* number, Output* first, Output* second) {
+         Output key3, label;
+         return KORTAB_LectureEnregistrement(status, table->text, 1, first->text, second->text, key3.text, number,
+                                             label.text);
+       }},
+  };
+  for (const Query& query : queries) {
+    SCOPED_TRACE(query.name);
+    kortab::test_support::StartFresh();
+    kortab::fake::FailAllocation(1);
+    Input table("G999  ");
+    Output first, second;
+    uint16_t status = 7, number = 7;
+    EXPECT_EQ(query.call(&table, &status, &number, &first, &second), TAB_ERR_MEMORY);
+    EXPECT_STREQ(first.text, "untouched");
+    EXPECT_STREQ(second.text, "untouched");
+    EXPECT_EQ(status, 7);
+    EXPECT_EQ(number, 7);
+    if (std::strcmp(query.name, "VersionTables") != 0) {
+      EXPECT_STREQ(table.text, "G999");
+    }
+    EXPECT_EQ(Info("G999").result, TAB_OK) << "the next query loads again";
+  }
 }
 
 // A dictionary file of the test's own, sealed so that it loads with status 0.
@@ -337,6 +371,31 @@ TEST_F(FileQueries, InfosSurTableNeedsBothMetaRows) {
   EXPECT_EQ(without_field.description, "Tee");
   EXPECT_EQ(without_field.field_name, "");
   EXPECT_EQ(without_field.rows + without_field.max_row_size, 0);
+}
+
+// InfosSurTable takes the NOM_TABLE and NOM_CHAMP rows whose key2 is empty: a
+// listed table whose NOM_TABLE row carries a key2 is described by none.
+TEST_F(FileQueries, InfosSurTableTakesNoNomTableRowWithAKey2) {
+  Load(Line("NOM_TABLE", "NOM_TABLE", "", "Tables") + Line("NOM_TABLE", "T", "k", "Tee") +
+       Line("NOM_CHAMP", "T", "", "Field") + Line("T", "A", "", "x"));
+  EXPECT_EQ(Label("T", "A").label, "x") << "listed all the same";
+  InfoAnswer info = Info("T");
+  EXPECT_EQ(info.result, TAB_NOT_FOUND);
+  EXPECT_EQ(info.description, "");
+  EXPECT_EQ(info.field_name, "");
+  EXPECT_EQ(info.rows, 0);
+  EXPECT_EQ(info.max_row_size, 0);
+}
+
+// The index of the tables compares names, not only their hashes: these two
+// share an FNV-1a hash (0x71661dc3).
+TEST_F(FileQueries, TwoTablesWhoseNamesShareAHashAreEachFoundAsThemselves) {
+  Load(Meta("NOM_TABLE NOM_CHAMP GAE3ZX GAYB2A") + Line("GAE3ZX", "A", "", "first") +
+       Line("GAYB2A", "A", "", "second"));
+  EXPECT_EQ(Label("GAE3ZX", "A").label, "first");
+  EXPECT_EQ(Label("GAYB2A", "A").label, "second");
+  EXPECT_EQ(Info("GAYB2A").description, "About GAYB2A");
+  EXPECT_EQ(Row("GAYB2A", 1).label, "second");
 }
 
 TEST_F(FileQueries, WithoutTheNomTableRowForItselfOnlyInfosSurTableFails) {

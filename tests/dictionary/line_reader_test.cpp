@@ -46,6 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"CarriageReturnInsideFieldDropped", "A\tB\r\t\t\t1\tL\n", "A\0B\0\0\0L\0"s, 11},
         LineCase{"ChecksumCodeNotCounted", "T\tChecksum\t\t\t1\tX\r\n", "T\0Checksum\0\0\0X\0"s, 0},
         LineCase{"ChecksumInOtherCaseCounted", "T\tchecksum\t\t\t1\tX\r\n", "T\0checksum\0\0\0X\0"s, 18},
+        LineCase{"ChecksumWithMoreCounted", "T\tChecksumX\t\t\t1\tX\r\n", "T\0ChecksumX\0\0\0X\0"s, 19},
         LineCase{"LabelTrailingSpacesKept", "G05\tDa\t\t\t10\tAssistant \r\n", "G05\0Da\0\0\0Assistant \0"s, 24},
         LineCase{"NoTabAtAllCounted", "blank\r\n", "blank\0"s, 7}),
     [](const ::testing::TestParamInfo<LineCase>& case_info) { return std::string(case_info.param.name); });
@@ -54,12 +55,18 @@ TEST(LineReader, LineLengthLimitCountsTheLineEnd) {
   char record[kLineRecordSize];
   uint16_t length = 0;
   DigestCount digest{};
-  // 519 characters with CR LF make 521: a row. 520 with CR LF make 522: refused.
+  // 519 characters with CR LF make 521: a row, and the next line is read
+  // after it. 520 with CR LF make 522: refused.
   std::string longest = "T\tC\t\t\t3\t" + std::string(519 - 8, 'x') + "\r\n";
   ASSERT_EQ(longest.size(), 521u);
-  CharSource source = TextCharSource(longest.data(), longest.size());
+  const std::string two_lines = longest + "T\tD\t\t\t1\tL\n";
+  CharSource source = TextCharSource(two_lines.data(), two_lines.size());
   EXPECT_EQ(ReadDictionaryLine(&source, record, &length, &digest), TAB_OK);
   EXPECT_LE(length, kLineRecordSize);
+  EXPECT_EQ(digest.bytes, 521u);
+  EXPECT_EQ(ReadDictionaryLine(&source, record, &length, &digest), TAB_OK);
+  EXPECT_EQ(std::string(record, length), "T\0D\0\0\0L\0"s);
+  digest = DigestCount{};
 
   std::string too_long = "T\tC\t\t\t3\t" + std::string(520 - 8, 'x') + "\r\n";
   source = TextCharSource(too_long.data(), too_long.size());
@@ -282,15 +289,23 @@ std::string EveryLine(CharSource* source) {
 // The file side takes its stream a block at a time: a line that straddles
 // the end of a block, at each of its bytes, in its declared length, at its
 // carriage return or its line feed, or as the 521st or the 522nd character of
-// an overlong line, is read as the text side reads it.
+// an overlong line, is read as the text side reads it. A line without its
+// line feed is the last of the file, which ends at the block's end when all
+// of it is in the first block.
 TEST(LineReader, LinesAcrossTheFileSidesBlocksReadAsFromAText) {
   const std::string lines[] = {
       "NOM_TABLE\tG05\tk2\tk3\t123\tLibelle long\r\n",
       std::string("T\tC\0D\t\t\t1\tL\r\n", 13),
-      "T\tC\t\t\t3\t" + std::string(519 - 11, 'x') + "\r\n",  // 521 characters: a row
-      "T\tC\t\t\t3\t" + std::string(520 - 11, 'x') + "\r\n",  // 522: too long
+      "T\tC\t\t\t3\t" + std::string(519 - 8, 'x') + "\r\n",  // 521 characters: a row
+      "T\tC\t\t\t3\t" + std::string(520 - 8, 'x') + "\r\n",  // 522: too long
+      "T\tC\t\t\t3\t" + std::string(530 - 8, 'x') + "\r\n",  // 532: too long
       "T\tC\t\t\t1\tlast line without its line feed",
+      "T\tC\t\t\t3\t" + std::string(521 - 8, 'x'),  // 521 characters and the end: no row
+      "T\tC\t\t\t3\t" + std::string(522 - 8, 'x'),  // 522 and the end: too long
   };
+  ASSERT_EQ(lines[2].size(), 521u);
+  ASSERT_EQ(lines[3].size(), 522u);
+  ASSERT_EQ(lines[6].size(), 521u);
   for (const std::string& line : lines) {
     for (std::size_t shift = 0; shift <= line.size() + 1; ++shift) {
       // Rows of ten bytes, then a first row that puts the line's start
@@ -300,7 +315,8 @@ TEST(LineReader, LinesAcrossTheFileSidesBlocksReadAsFromAText) {
       text.replace(0, 8, "G\tc\t\t\t1\t");
       text.back() = '\n';
       while (text.size() < before) text += "G\tc\t\t\t1\tl\n";
-      text += line + "G\tz\t\t\t1\tz\n";
+      text += line;
+      if (line.back() == '\n') text += "G\tz\t\t\t1\tz\n";
       SCOPED_TRACE("line of " + std::to_string(line.size()) + " bytes, " + std::to_string(shift) +
                    " of them in the first block");
       ASSERT_EQ(text.find(line), before);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "dictionary/loader.h"
 #include "fakes/fake_platform.h"
 #include "kortab.h"
+#include "maintenance/file_bytes.h"
 #include "support/fault_sweep.h"
 #include "support/fixtures.h"
 #include "support/library_state.h"
@@ -170,12 +172,15 @@ TEST_F(Verification, DigestCoversExactlyTheFirstNBytes) {
 }
 
 // A file replaced by a shorter one after loading: the bytes that are not
-// there never enter a digest.
+// there never enter a digest, and the file does not match (18), as the
+// maintainer's digest of a file's body says too.
 TEST_F(Verification, FileShorterThanNOnTheSecondReadingIsRefused) {
   for (std::size_t size : {0u, 100u, 8192u, 9000u}) {
     fake::InstallDictionaryFile(std::string(size, 'x'));
     unsigned char digest[kDigestSize];
     EXPECT_EQ(ComputeDictionaryDigest(SearchedFile(), static_cast<uint32_t>(size + 1), digest), SecondReading::kShortFile)
+        << size;
+    EXPECT_EQ(DigestFileBody(fake::kCoffreFile.c_str(), static_cast<uint32_t>(size + 1), digest), TAB_ERR_CHECKSUM)
         << size;
     EXPECT_EQ(ComputeDictionaryDigest(SearchedFile(), static_cast<uint32_t>(size), digest), SecondReading::kDigested)
         << size;
@@ -184,30 +189,62 @@ TEST_F(Verification, FileShorterThanNOnTheSecondReadingIsRefused) {
   EXPECT_EQ(fake::OutstandingAllocations(), 0);
 }
 
-// The file as the loader read it is not the file the verification finds:
-// each opening takes whatever is there, and a file that lost bytes, or is
-// gone, is refused.
-TEST_F(Verification, AFileChangedBetweenTheTwoReadingsIsRefused) {
-  const std::string file = Seal(BuiltInBody());
+// One load reads one file. A file replaced or written during a load makes
+// the load start over once, from the search; a file that changes again
+// falls back. A and B are two sealed versions of the same length; M is B's
+// head with A's tail, which verifies against A's bytes, as a first reading
+// that caught a rewrite half way would store it.
+TEST_F(Verification, AFileThatChangesDuringTheLoadIsReadAgainOnceWhole) {
+  const std::string a = Seal(BuiltInBody());
+  std::string b = a;
+  const std::size_t row = b.find("Assistant ");
+  ASSERT_NE(row, std::string::npos);
+  b.replace(row, 10, "Assistante");
+  b = Seal(b.substr(0, b.size() - kChecksumLineLength));
+  ASSERT_EQ(b.size(), a.size());
+  const std::string m = b.substr(0, row + 20) + a.substr(row + 20);
+  const std::string path = fake::kCoffreFile;
+
   struct Change {
     const char* name;
-    std::optional<std::string> bytes;
+    std::function<void()> script;
     uint16_t status;
+    const char* label;  // G05 "Da"; the built-in text's after a fallback
+    int opens;
   };
-  for (const Change& change : {Change{"shorter", file.substr(0, file.size() / 2), TAB_ERR_CHECKSUM},
-                               Change{"empty", std::string(), TAB_ERR_CHECKSUM},
-                               Change{"removed", std::nullopt, TAB_ERR_FILE_OPEN},
-                               Change{"same", file, TAB_OK}}) {
+  const Change changes[] = {
+      {"no change", [] {}, TAB_OK, "Assistant ", 2},
+      {"the first reading mixed, in place within a tick",
+       [&] { fake::RewriteFileAtOpen(1, path, m), fake::RewriteFileAtOpen(2, path, a); }, TAB_OK, "Assistant ", 4},
+      {"replaced whole at the second opening", [&] { fake::ChangeFileAtOpen(2, path, b); }, TAB_OK, "Assistante", 4},
+      {"put anew with the same bytes", [&] { fake::ChangeFileAtOpen(2, path, a); }, TAB_OK, "Assistant ", 4},
+      {"written during the first reading", [] { fake::TouchFileAtIdentity(2); }, TAB_OK, "Assistant ", 3},
+      {"written during the second reading", [] { fake::TouchFileAtIdentity(4); }, TAB_OK, "Assistant ", 4},
+      {"replaced at each second opening",
+       [&] { fake::ChangeFileAtOpen(2, path, b), fake::ChangeFileAtOpen(4, path, a); }, TAB_ERR_CHECKSUM,
+       "Assistant ", 4},
+      {"each first reading mixed",
+       [&] {
+         fake::RewriteFileAtOpen(1, path, m), fake::RewriteFileAtOpen(2, path, a);
+         fake::RewriteFileAtOpen(3, path, m), fake::RewriteFileAtOpen(4, path, a);
+       },
+       TAB_ERR_CHECKSUM, "Assistant ", 4},
+      {"shorter at the second opening, then read whole",
+       [&] { fake::ChangeFileAtOpen(2, path, a.substr(0, a.size() / 2)); }, TAB_ERR_CHECKSUM, "Assistant ", 4},
+      // A file that is gone has not changed: there is nothing to read again.
+      {"removed at the second opening", [&] { fake::ChangeFileAtOpen(2, path, std::nullopt); }, TAB_ERR_FILE_OPEN,
+       "Assistant ", 2},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
     test_support::StartFresh();
-    fake::InstallDictionaryFile(file);
-    fake::ChangeFileAtOpen(2, fake::kCoffreFile, change.bytes);
-    ASSERT_EQ(EnsureLoaded(), TAB_OK) << change.name;
-    EXPECT_EQ(SourceStatus(), change.status) << change.name;
-    EXPECT_EQ(fake::OpenCount(), 2) << change.name;
-    EXPECT_EQ(fake::OpenStreamCount(), 0) << change.name;
-    if (change.status != TAB_OK) {
-      EXPECT_EQ(Label("G05", "Da"), "Assistant ") << change.name;
-    }
+    fake::InstallDictionaryFile(a);
+    change.script();
+    ASSERT_EQ(EnsureLoaded(), TAB_OK);
+    EXPECT_EQ(SourceStatus(), change.status);
+    EXPECT_EQ(Label("G05", "Da"), change.label);
+    EXPECT_EQ(fake::OpenCount(), change.opens);
+    EXPECT_EQ(fake::OpenStreamCount(), 0);
   }
 }
 

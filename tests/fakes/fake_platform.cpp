@@ -12,6 +12,8 @@ namespace kortab::platform {
 
 struct Stream {
   std::string bytes;
+  FileIdentity identity;  // the file's when the stream was opened
+  std::string path;
   std::size_t position = 0;
   bool at_end = false;
   bool error = false;
@@ -31,14 +33,24 @@ struct State {
   std::map<std::string, std::string> environment;
   std::set<std::string> folders;
   std::map<std::string, std::string> files;
+  // Each file put whole is a new file, with an index of its own; a rewrite in
+  // place keeps it, its size and its times.
+  std::map<std::string, platform::FileIdentity> identities;
+  uint64_t next_index = 1;
 
   int fail_allocation = 0;
   int fail_open = 0;
   int fail_block_read = 0;
   int fail_close = 0;
-  int change_at_open = 0;
-  std::string changed_path;
-  std::optional<std::string> changed_bytes;
+  std::vector<int> touches_at_identity;
+  int identity_queries = 0;
+  struct Change {
+    int at_open;
+    std::string path;
+    std::optional<std::string> bytes;
+    bool in_place;
+  };
+  std::vector<Change> changes;
 
   int allocations = 0;
   int outstanding = 0;
@@ -107,14 +119,29 @@ void RemoveFolder(const std::string& folder) {
   g_state.folders.erase(folder);
 }
 
+namespace {
+
+// Under the mutex.
+void Put(const std::string& path, const std::string& bytes) {
+  g_state.files[path] = bytes;
+  g_state.identities[path] = platform::FileIdentity{1, g_state.next_index++, bytes.size(), 1, 1};
+}
+
+void Remove(const std::string& path) {
+  g_state.files.erase(path);
+  g_state.identities.erase(path);
+}
+
+}  // namespace
+
 void PutFile(const std::string& path, const std::string& bytes) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  g_state.files[path] = bytes;
+  Put(path, bytes);
 }
 
 void RemoveFile(const std::string& path) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  g_state.files.erase(path);
+  Remove(path);
 }
 
 void InstallDictionaryFile(const std::string& bytes) {
@@ -146,9 +173,17 @@ void FailClose(int nth) {
 
 void ChangeFileAtOpen(int nth, const std::string& path, std::optional<std::string> bytes) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  g_state.change_at_open = nth == 0 ? 0 : g_state.opens + nth;
-  g_state.changed_path = path;
-  g_state.changed_bytes = std::move(bytes);
+  g_state.changes.push_back({g_state.opens + nth, path, std::move(bytes), false});
+}
+
+void TouchFileAtIdentity(int nth) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_state.touches_at_identity.push_back(g_state.identity_queries + nth);
+}
+
+void RewriteFileAtOpen(int nth, const std::string& path, const std::string& bytes) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_state.changes.push_back({g_state.opens + nth, path, bytes, true});
 }
 
 int AllocationCount() {
@@ -290,18 +325,22 @@ Stream* OpenStream(const char* path, const char* mode) {
   ++g_state.opens;
   g_state.opened_paths.push_back(path);
   if (std::strcmp(mode, "rb") != 0) return nullptr;
-  if (fake::Hits(&g_state.change_at_open, g_state.opens)) {
-    if (g_state.changed_bytes) {
-      g_state.files[g_state.changed_path] = *g_state.changed_bytes;
+  for (const fake::State::Change& change : g_state.changes) {
+    if (change.at_open != g_state.opens) continue;
+    if (!change.bytes) {
+      fake::Remove(change.path);
+    } else if (change.in_place && g_state.files.count(change.path) != 0) {
+      g_state.files[change.path] = *change.bytes;
+      g_state.identities[change.path].size = change.bytes->size();
     } else {
-      g_state.files.erase(g_state.changed_path);
+      fake::Put(change.path, *change.bytes);
     }
   }
   if (fake::Hits(&g_state.fail_open, g_state.opens)) return nullptr;
   auto found = g_state.files.find(path);
   if (found == g_state.files.end()) return nullptr;
   ++g_state.open_streams;
-  return new Stream{found->second};
+  return new Stream{found->second, g_state.identities[path], path};
 }
 
 Stream* OpenNamedStream(const char* utf8_path, const char* mode, bool* not_regular) {
@@ -360,6 +399,21 @@ std::size_t ReadStreamBlock(Stream* stream, void* buffer, std::size_t count) {
 }
 
 bool StreamHasError(Stream* stream) { return stream->error; }
+
+// As fstat on the stream's descriptor: the file it opened, as it is now,
+// even once another file has taken its name.
+bool IdentifyStream(Stream* stream, FileIdentity* identity) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  ++g_state.identity_queries;
+  auto now = g_state.identities.find(stream->path);
+  const bool same_file = now != g_state.identities.end() && now->second.index == stream->identity.index;
+  const std::vector<int>& touches = g_state.touches_at_identity;
+  if (same_file && std::find(touches.begin(), touches.end(), g_state.identity_queries) != touches.end()) {
+    ++now->second.modified;
+  }
+  *identity = same_file ? now->second : stream->identity;
+  return true;
+}
 
 int CloseStream(Stream* stream) {
   std::lock_guard<std::mutex> lock(g_mutex);

@@ -43,8 +43,16 @@ void FailByteReadAt(std::size_t offset);   // in every stream opened from now
 void FailBlockRead(int nth);
 void FailClose(int nth);
 // At the nth open from now, `path` holds `bytes` (or no file) from that open
-// on: the file changed on disk between two readings.
+// on: the file changed on disk between two readings. A file put whole, as a
+// rename puts it, with an identity of its own. Scripted changes add up.
 void ChangeFileAtOpen(int nth, const std::string& path, std::optional<std::string> bytes);
+// The same, written in place within one tick of the clock: the file keeps its
+// identity, with the new size.
+void RewriteFileAtOpen(int nth, const std::string& path, const std::string& bytes);
+// At the nth question from now of what file a stream is on, that file's
+// modification time moves on first: it was written while it was read.
+// Scripted touches add up.
+void TouchFileAtIdentity(int nth);
 
 // What happened.
 int AllocationCount();          // allocations asked for since the reset

@@ -71,6 +71,7 @@ std::vector<Case> Cases() {
       {"empty file", "", CheckFault::kNoChecksumRow},
       {"only a Checksum row, over nothing", Seal(""), CheckFault::kNone},
       {"label of five characters", body + ChecksumLine("SHA-1"), CheckFault::kShortChecksumLabel},
+      {"label of seven characters", body + ChecksumLine("SHA-1 :"), CheckFault::kShortChecksumLabel},
       {"two Checksum rows, the first right", Seal(body) + ChecksumLine("SHA-1 : 00"), CheckFault::kNone},
       {"a line with three tabs", Seal("A\tB\t\t\r\n" + body), CheckFault::kTooFewTabs},
       {"a blank line", Seal(body + "\r\n"), CheckFault::kTooFewTabs},
@@ -105,8 +106,17 @@ std::vector<Case> Cases() {
       // The second reading's close is the first close, while the first reading's stream is open.
       {"the second reading's close fails", BuiltInText(), CheckFault::kReadError,
        [](const std::string&) { fake::FailClose(1); }},
-      {"the file lost bytes before the second reading", BuiltInText(), CheckFault::kFileChanged,
-       [](const std::string& path) { fake::ChangeFileAtOpen(2, path, BuiltInText().substr(0, 9000)); }},
+      // A file that changes is read again once, from the start; one that changes again is refused.
+      {"the file lost bytes before each second reading", BuiltInText(), CheckFault::kFileChanged,
+       [](const std::string& path) {
+         fake::ChangeFileAtOpen(2, path, BuiltInText().substr(0, 9000));
+         fake::ChangeFileAtOpen(4, path, BuiltInText().substr(0, 9000));
+       }},
+      {"the file was written during each first reading", BuiltInText(), CheckFault::kFileChanged,
+       [](const std::string&) {
+         fake::TouchFileAtIdentity(2);
+         fake::TouchFileAtIdentity(4);
+       }},
       {"the file is gone at the second reading", BuiltInText(), CheckFault::kCannotOpen,
        [](const std::string& path) { fake::ChangeFileAtOpen(2, path, std::nullopt); }},
   };

@@ -140,6 +140,18 @@ Stream* OpenNamedStream(const char* utf8_path, const char* mode, bool* not_regul
   return OpenRegularFile(utf8_path, mode, not_regular);
 }
 
+bool IdentifyStream(Stream* stream, FileIdentity* identity) {
+  *identity = FileIdentity{};
+  struct stat status;
+  if (fstat(fileno(StreamFile(stream)), &status) != 0) return false;
+  identity->volume = static_cast<uint64_t>(status.st_dev);
+  identity->index = static_cast<uint64_t>(status.st_ino);
+  identity->size = static_cast<uint64_t>(status.st_size);
+  identity->modified = static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+  identity->changed = static_cast<int64_t>(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
+  return true;
+}
+
 void* AllocateMemory(std::size_t size) { return std::malloc(size); }
 
 void ReleaseMemory(void* area) { std::free(area); }

@@ -163,6 +163,27 @@ Stream* OpenNamedStream(const char* utf8_path, const char* mode, bool* not_regul
   return file != nullptr ? AdoptStream(file, 0) : nullptr;
 }
 
+namespace {
+
+int64_t FileTimeValue(const FILETIME& time) {
+  return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+}
+
+}  // namespace
+
+bool IdentifyStream(Stream* stream, FileIdentity* identity) {
+  *identity = FileIdentity{};
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(StreamFile(stream))));
+  BY_HANDLE_FILE_INFORMATION information;
+  if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &information)) return false;
+  identity->volume = information.dwVolumeSerialNumber;
+  identity->index = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  identity->size = (static_cast<uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  identity->modified = FileTimeValue(information.ftLastWriteTime);
+  identity->changed = FileTimeValue(information.ftCreationTime);
+  return true;
+}
+
 // The process heap, through the system's own functions: the release at an
 // unload runs inside DllMain, where the C runtime's heap functions are among
 // what may not be called, and the system's are among what may. The process
