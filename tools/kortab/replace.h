@@ -106,8 +106,8 @@ inline std::string TemporaryName(const std::string& target, int attempt) {
   return name;
 }
 
-// Sets `*message` to `text` and returns `outcome`.
-inline ReplaceOutcome Say(std::string* message, ReplaceOutcome outcome, std::string text) {
+// Ends a replacement with `outcome`, telling why in `*message`.
+inline ReplaceOutcome EndWithMessage(std::string* message, ReplaceOutcome outcome, std::string text) {
   *message = std::move(text);
   return outcome;
 }

@@ -33,7 +33,7 @@ namespace kortab_cli::system {
 
 using detail::kTemporaryAttempts;
 using detail::kTemporarySuffix;
-using detail::Say;
+using detail::EndWithMessage;
 using detail::TemporaryName;
 using posix::GroupName;
 using posix::Has;
@@ -258,7 +258,7 @@ ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement
     // The link stays; the file it leads to is what gets replaced.
     char resolved[PATH_MAX];
     if (realpath(path.c_str(), resolved) == nullptr) {
-      return Say(message, ReplaceOutcome::kFailed,
+      return EndWithMessage(message, ReplaceOutcome::kFailed,
                  "cannot follow the symbolic link " + path + ": " + ErrorText(errno));
     }
     replacement->target = resolved;
@@ -267,11 +267,11 @@ ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement
   struct stat status;
   if (stat(replacement->target.c_str(), &status) != 0) {
     if (errno != ENOENT) {
-      return Say(message, ReplaceOutcome::kFailed, "cannot look at " + replacement->target + ": " + ErrorText(errno));
+      return EndWithMessage(message, ReplaceOutcome::kFailed, "cannot look at " + replacement->target + ": " + ErrorText(errno));
     }
   } else {
     if (!S_ISREG(status.st_mode)) {
-      return Say(message, ReplaceOutcome::kFailed,
+      return EndWithMessage(message, ReplaceOutcome::kFailed,
                  replacement->target + " is " + Kind(status.st_mode) + ", not a regular file");
     }
     replacement->target_exists = true;
@@ -284,17 +284,17 @@ ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement
     // mount nothing replaces it, --force included.
     const bool writable = access(replacement->target.c_str(), W_OK) == 0;
     if (!writable && errno == EROFS) {
-      return Say(message, ReplaceOutcome::kFailed,
+      return EndWithMessage(message, ReplaceOutcome::kFailed,
                  replacement->target + " is on a read-only file system, so it cannot be replaced; it is left as it is");
     }
     replacement->target_read_only = (status.st_mode & 0222) == 0 || !writable;
     if (replacement->target_read_only && !force) {
-      return Say(message, ReplaceOutcome::kRefused,
+      return EndWithMessage(message, ReplaceOutcome::kRefused,
                  replacement->target + " is read-only (mode " + Octal(replacement->mode) +
                      "), so it is left as it is; --force replaces it all the same");
     }
     if (status.st_nlink > 1 && !force) {
-      return Say(message, ReplaceOutcome::kRefused,
+      return EndWithMessage(message, ReplaceOutcome::kRefused,
                  replacement->target + " has " + std::to_string(status.st_nlink) +
                      " hard links; replacing it would leave the other names with the old text, so it is left "
                      "as it is; --force replaces this name alone");
@@ -303,7 +303,7 @@ ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement
     replacement->target_descriptor =
         open(replacement->target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (replacement->target_descriptor < 0) {
-      return Say(message, ReplaceOutcome::kFailed,
+      return EndWithMessage(message, ReplaceOutcome::kFailed,
                  "cannot open " + replacement->target + " to read its permissions: " + ErrorText(errno));
     }
   }
@@ -344,13 +344,13 @@ ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement
       const int error = errno;
       close(static_cast<int>(replacement->target_descriptor));
       replacement->target_descriptor = -1;
-      return Say(message, ReplaceOutcome::kFailed,
+      return EndWithMessage(message, ReplaceOutcome::kFailed,
                  "cannot create a temporary file in " + folder + ": " + ErrorText(error));
     }
   }
   close(static_cast<int>(replacement->target_descriptor));
   replacement->target_descriptor = -1;
-  return Say(message, ReplaceOutcome::kFailed,
+  return EndWithMessage(message, ReplaceOutcome::kFailed,
              "cannot create a temporary file beside " + replacement->target + ": every name tried is taken");
 }
 
@@ -359,7 +359,7 @@ ReplaceOutcome WriteReplacement(Replacement* replacement, std::string_view bytes
     ssize_t written = write(static_cast<int>(replacement->descriptor), bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
-      return Say(message, ReplaceOutcome::kFailed,
+      return EndWithMessage(message, ReplaceOutcome::kFailed,
                  "cannot write the new " + replacement->target + ": " + ErrorText(written < 0 ? errno : EIO));
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -419,7 +419,7 @@ ReplaceOutcome FinishReplacement(Replacement* replacement, bool force, std::stri
     std::vector<std::string> lost;
     CarryOver(replacement, &lost);
     if (!lost.empty() && !force) {
-      return Say(message, ReplaceOutcome::kRefused,
+      return EndWithMessage(message, ReplaceOutcome::kRefused,
                  replacement->target + " is left as it is: the new file would lose " + Joined(lost) +
                      "; --force replaces it all the same, with what can be kept");
     }
@@ -443,13 +443,13 @@ ReplaceOutcome FinishReplacement(Replacement* replacement, bool force, std::stri
       mode = 0666 & ~mask;
     }
     if (fchmod(descriptor, mode) != 0 && !force) {
-      return Say(message, ReplaceOutcome::kRefused,
+      return EndWithMessage(message, ReplaceOutcome::kRefused,
                  "cannot give the new " + replacement->target + " the mode " + Octal(mode) + ": " +
                      ErrorText(errno) + "; it is left as it is");
     }
   }
   if (fsync(descriptor) != 0) {
-    return Say(message, ReplaceOutcome::kFailed,
+    return EndWithMessage(message, ReplaceOutcome::kFailed,
                "cannot flush the new " + replacement->target + " to disk: " + ErrorText(errno));
   }
   return ReplaceOutcome::kDone;
@@ -465,7 +465,7 @@ ReplaceOutcome CommitReplacement(Replacement* replacement, bool force, std::stri
                                  static_cast<unsigned long long>(status.st_ino) == replacement->inode &&
                                  status.st_nlink == 1));
   if (!same && !force) {
-    return Say(message, ReplaceOutcome::kRefused,
+    return EndWithMessage(message, ReplaceOutcome::kRefused,
                replacement->target + " changed while it was being replaced (another file, or another hard "
                                      "link); it is left as it is");
   }
@@ -484,7 +484,7 @@ ReplaceOutcome CommitReplacement(Replacement* replacement, bool force, std::stri
                     : errno;
       }
       if (error != 0) {
-        return Say(message, ReplaceOutcome::kFailed,
+        return EndWithMessage(message, ReplaceOutcome::kFailed,
                    "cannot give the new " + replacement->target + " a name in its folder: " + ErrorText(error));
       }
       RegisterNamedTemporary(name);
@@ -492,7 +492,7 @@ ReplaceOutcome CommitReplacement(Replacement* replacement, bool force, std::stri
       replacement->named = true;
     }
     if (rename(replacement->temporary.c_str(), replacement->target.c_str()) != 0) {
-      return Say(message, ReplaceOutcome::kFailed,
+      return EndWithMessage(message, ReplaceOutcome::kFailed,
                  "cannot put " + replacement->temporary + " in place of " + replacement->target + ": " +
                      ErrorText(errno));
     }

@@ -29,7 +29,7 @@ namespace kortab_cli::system {
 
 using detail::kTemporaryAttempts;
 using detail::kTemporarySuffix;
-using detail::Say;
+using detail::EndWithMessage;
 using detail::TemporaryName;
 using windows::FromWide;
 using windows::LastReason;
@@ -159,26 +159,26 @@ ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) {
-      return Say(message, ReplaceOutcome::kFailed, "cannot look at " + path + ": " + Reason(error));
+      return EndWithMessage(message, ReplaceOutcome::kFailed, "cannot look at " + path + ": " + Reason(error));
     }
   } else {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      return Say(message, ReplaceOutcome::kFailed, path + " is a folder, not a file");
+      return EndWithMessage(message, ReplaceOutcome::kFailed, path + " is a folder, not a file");
     }
     // The file at the end of any link, whether or not the system marks the
     // path as one (Wine shows a POSIX symbolic link as a plain file).
     if (!FinalPath(replacement->target, &replacement->target)) {
-      return Say(message, ReplaceOutcome::kFailed, "cannot follow " + path + " to its file: " + LastReason());
+      return EndWithMessage(message, ReplaceOutcome::kFailed, "cannot follow " + path + " to its file: " + LastReason());
     }
     replacement->target_exists = true;
     replacement->target_read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     if (replacement->target_read_only && !force) {
-      return Say(message, ReplaceOutcome::kRefused,
+      return EndWithMessage(message, ReplaceOutcome::kRefused,
                  replacement->target + " is read-only, so it is left as it is; --force replaces it all the same");
     }
     DWORD links = LinkCount(replacement->target);
     if (links > 1 && !force) {
-      return Say(message, ReplaceOutcome::kRefused,
+      return EndWithMessage(message, ReplaceOutcome::kRefused,
                  replacement->target + " has " + std::to_string(links) +
                      " hard links; replacing it would leave the other names with the old text, so it is left "
                      "as it is; --force replaces this name alone");
@@ -192,7 +192,7 @@ ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement
   if (!replacement->target_exists && new_mode >= 0) {
     shared = windows_access::DescriptorFromSddl(windows_access::kSharedFileSddl);
     if (shared == nullptr) {
-      return Say(message, ReplaceOutcome::kFailed,
+      return EndWithMessage(message, ReplaceOutcome::kFailed,
                  "cannot make the security descriptor of " + replacement->target + ": " + LastReason());
     }
   }
@@ -213,11 +213,11 @@ ReplaceOutcome BeginReplacement(const std::string& path, bool force, Replacement
     const bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
                        (error == ERROR_ACCESS_DENIED && GetFileAttributesW(ToWide(name, CP_UTF8).c_str()) != INVALID_FILE_ATTRIBUTES);
     if (!taken) {
-      return Say(message, ReplaceOutcome::kFailed,
+      return EndWithMessage(message, ReplaceOutcome::kFailed,
                  "cannot create the temporary file " + name + ": " + Reason(error));
     }
   }
-  return Say(message, ReplaceOutcome::kFailed,
+  return EndWithMessage(message, ReplaceOutcome::kFailed,
              "cannot create a temporary file beside " + replacement->target + ": every name tried is taken");
 }
 
@@ -226,7 +226,7 @@ ReplaceOutcome WriteReplacement(Replacement* replacement, std::string_view bytes
     DWORD chunk = bytes.size() > (1u << 20) ? (1u << 20) : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
     if (!WriteFile(replacement->handle, bytes.data(), chunk, &written, nullptr) || written == 0) {
-      return Say(message, ReplaceOutcome::kFailed, "cannot write " + replacement->temporary + ": " + LastReason());
+      return EndWithMessage(message, ReplaceOutcome::kFailed, "cannot write " + replacement->temporary + ": " + LastReason());
     }
     bytes.remove_prefix(written);
   }
@@ -240,7 +240,7 @@ ReplaceOutcome FinishReplacement(Replacement* replacement, bool, std::string* me
   CloseHandle(replacement->handle);
   replacement->handle = INVALID_HANDLE_VALUE;
   if (!flushed) {
-    return Say(message, ReplaceOutcome::kFailed, "cannot flush " + replacement->temporary + " to disk: " + reason);
+    return EndWithMessage(message, ReplaceOutcome::kFailed, "cannot flush " + replacement->temporary + " to disk: " + reason);
   }
   return ReplaceOutcome::kDone;
 }
@@ -250,7 +250,7 @@ ReplaceOutcome CommitReplacement(Replacement* replacement, bool force, std::stri
   const std::wstring temporary = ToWide(replacement->temporary, CP_UTF8);
   if (!replacement->target_exists) {
     if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return ReplaceOutcome::kDone;
-    return Say(message, ReplaceOutcome::kFailed,
+    return EndWithMessage(message, ReplaceOutcome::kFailed,
                "cannot put " + replacement->temporary + " in place of " + replacement->target + ": " + LastReason());
   }
   DWORD attributes = GetFileAttributesW(target.c_str());
@@ -269,7 +269,7 @@ ReplaceOutcome CommitReplacement(Replacement* replacement, bool force, std::stri
     SetFileAttributesW(target.c_str(), attributes);
   }
   if (replaced) return ReplaceOutcome::kDone;
-  return Say(message, force ? ReplaceOutcome::kFailed : ReplaceOutcome::kRefused,
+  return EndWithMessage(message, force ? ReplaceOutcome::kFailed : ReplaceOutcome::kRefused,
              "cannot replace " + replacement->target + " keeping its permissions and attributes: " + reason +
                  (force ? "" : "; it is left as it is, and --force replaces it without them"));
 }
