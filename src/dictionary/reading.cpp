@@ -80,6 +80,7 @@ void ReadFileOnce(DictionaryStore* store, const DictionaryFile& file, FileReadin
       reading->verified = true;
       seen.bytes = block.taken.bytes;
       seen.content = ContentHashValue(block.taken);
+      seen.stream = stream;
       VerifyDictionaryFile(store, file, first.over_limit_row != 0 ? first.over_limit_count : first.digest.bytes,
                            &reading->verification, &seen);
     }

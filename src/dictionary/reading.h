@@ -52,10 +52,13 @@ struct FileReading {
 };
 
 // The load of `file` into `store`, an empty store: both readings open it
-// anew (the search runs at each opening). One load reads one file: when the
-// file changes during it (changed_while_read, or a verification that finds
-// kFileChanged), the store is emptied and the load starts over once, from
-// the search; `reading` is then the second attempt's. Fills `reading` and
+// anew (the search runs at each opening). One load reads one file. A file
+// renamed into its place between the two openings is not that file: the
+// verification reads the first reading's stream again instead, which still
+// holds the file whose rows were stored. When the file changes during the
+// load (changed_while_read, or a verification that finds kFileChanged), the
+// store is emptied and the load starts over once, from the search;
+// `reading` is then the second attempt's. Fills `reading` and
 // returns FileStatus(*reading). Whatever the result, the rows stored stay
 // for the caller to empty.
 uint16_t ReadDictionaryFile(DictionaryStore* store, const DictionaryFile& file, FileReading* reading);

@@ -56,13 +56,27 @@ SecondReading ComputeDictionaryDigest(const DictionaryFile& file, uint32_t n, un
   DigestAreas areas;
   if (AllocateDigestAreas(&areas) != TAB_OK) return SecondReading::kNoMemory;
 
-  platform::Stream* stream = OpenDictionaryFile(file);
-  if (stream == nullptr) {
+  platform::Stream* opened = OpenDictionaryFile(file);
+  if (opened == nullptr) {
     ReleaseDigestAreas(&areas);
     return SecondReading::kCannotOpen;
   }
-  // A file replaced since the first reading is not read at all.
-  bool changed = first != nullptr && !platform::SameIdentity(first->identity, IdentityNow(stream));
+  platform::Stream* stream = opened;
+  bool changed = false;
+  if (first != nullptr) {
+    const platform::FileIdentity found = IdentityNow(opened);
+    if (!platform::SameFile(first->identity, found) && first->stream != nullptr) {
+      // The name now leads to another file, whole, as a rename puts it; the
+      // one whose rows were stored is still open and still whole. The other
+      // is not read, so its close cannot matter.
+      (void)CloseDictionaryFile(opened);
+      opened = nullptr;
+      stream = first->stream;
+      changed = !platform::RewindStream(stream);
+    } else {
+      changed = !platform::SameIdentity(first->identity, found);
+    }
+  }
   uint16_t result = TAB_OK;
   if (!changed) {
     ContentHash whole;
@@ -75,7 +89,8 @@ SecondReading ComputeDictionaryDigest(const DictionaryFile& file, uint32_t n, un
               (!platform::UnwrittenSince(first->identity, IdentityNow(stream)) || whole.bytes != first->bytes ||
                ContentHashValue(whole) != first->content);
   }
-  const bool closed = CloseDictionaryFile(stream) == TAB_OK;
+  // The first reading's stream is the loader's to close.
+  const bool closed = opened == nullptr || CloseDictionaryFile(opened) == TAB_OK;
   ReleaseDigestAreas(&areas);
   if (changed) return SecondReading::kFileChanged;
   if (result == TAB_ERR_CHECKSUM) return SecondReading::kShortFile;

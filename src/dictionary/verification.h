@@ -51,11 +51,14 @@ enum class SecondReading : uint16_t {
 };
 
 // What the first reading saw of the file: its identity when it opened it, and
-// every byte it took (their number and content hash).
+// every byte it took (their number and content hash); and its stream, still
+// open, which the second reading reads again from the start when the search
+// now finds another file in that file's place.
 struct FileSeen {
   platform::FileIdentity identity;
   uint64_t bytes;
   uint64_t content;
+  platform::Stream* stream;
 };
 
 // What the verification of a file found.
@@ -71,9 +74,13 @@ struct VerificationRecord {
 // The second reading on its own: opens `file` anew (a searched file as the
 // search finds it now) and digests its first `n` bytes into `digest` (kDigestSize bytes). The areas
 // are taken before the file is opened, so a want of memory leaves the file
-// unopened. With `first`, the file must be the one the first reading saw:
-// the same identity when it is opened and when it has been read to its end,
-// and the same bytes; kFileChanged otherwise.
+// unopened. With `first`, the digest is of the file the first reading saw.
+// When the opening finds that file, it must be as it was, and unwritten to
+// the end of the reading. When it finds another file there (one renamed
+// into its place since), that one is closed unread, and the first reading's
+// own stream is read again from its start: it still holds the file whose
+// rows were stored, which must be unwritten since. Either way the bytes must
+// be the first reading's own; kFileChanged otherwise.
 SecondReading ComputeDictionaryDigest(const DictionaryFile& file, uint32_t n, unsigned char* digest,
                                       const FileSeen* first = nullptr);
 

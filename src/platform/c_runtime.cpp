@@ -82,6 +82,12 @@ std::size_t ReadStreamBlock(Stream* stream, void* buffer, std::size_t count) {
 
 bool StreamHasError(Stream* stream) { return std::ferror(File(stream)) != 0; }
 
+bool RewindStream(Stream* stream) {
+  if (std::fseek(File(stream), 0, SEEK_SET) != 0) return false;
+  std::clearerr(File(stream));
+  return true;
+}
+
 std::FILE* StreamFile(Stream* stream) { return File(stream); }
 
 int CloseStream(Stream* stream) {

@@ -69,6 +69,9 @@ std::size_t ReadStreamBytes(Stream* stream, void* buffer, std::size_t count);
 bool StreamAtEnd(Stream* stream);                         // the end-of-file indicator
 std::size_t ReadStreamBlock(Stream* stream, void* buffer, std::size_t count);
 bool StreamHasError(Stream* stream);                      // the error indicator
+// Back to the stream's first byte, both indicators cleared; false when the
+// stream cannot be set back.
+bool RewindStream(Stream* stream);
 int CloseStream(Stream* stream);                          // 0 on success
 
 // What the system says of the file under an open stream, so that a load can
@@ -86,18 +89,20 @@ struct FileIdentity {
 };
 // False, with `identity` zeroed, when the system cannot say.
 bool IdentifyStream(Stream* stream, FileIdentity* identity);
+// The same file, whatever its state since.
+inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.volume == b.volume && a.index == b.index;
+}
 // The same file, in the same state: what a second opening must find.
 inline bool SameIdentity(const FileIdentity& a, const FileIdentity& b) {
-  return a.volume == b.volume && a.index == b.index && a.size == b.size && a.modified == b.modified &&
-         a.changed == b.changed;
+  return SameFile(a, b) && a.size == b.size && a.modified == b.modified && a.changed == b.changed;
 }
 // The same file, not written since: what the end of a reading must find. The
 // change time is left out: it moves when a rename gives the file's name to
 // another file, which leaves every byte of this one as it was (and the next
 // opening finds the other file); a write moves the modification time too.
 inline bool UnwrittenSince(const FileIdentity& then, const FileIdentity& now) {
-  return then.volume == now.volume && then.index == now.index && then.size == now.size &&
-         then.modified == now.modified;
+  return SameFile(then, now) && then.size == now.size && then.modified == now.modified;
 }
 
 // The heap. On Windows the system's process heap rather than the C runtime's:

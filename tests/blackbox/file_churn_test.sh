@@ -8,13 +8,9 @@
 # with KORTAB_CHURN_FOLDER_PREFIX=Z: the probe is handed WORK_DIR as Wine sees it.
 # No load may answer status 0 with a mixed dictionary, nor any status but 0
 # or 18; under the renames, fewer than 1 load in KORTAB_CHURN_LOADS_PER_FALLBACK
-# (2,000 unless set; 0 only counts them) may fall back. A load falls back
-# only when the file changes during both of its attempts, which a load that
-# the scheduler holds up for milliseconds may see on a crowded machine: the
-# short native run of the test suite asks less (1 in 200), which a load that
-# never starts over (about 1 load in 50 there) still fails. Under Wine, or
-# with a sanitizer, a load's two readings take one to two milliseconds, as
-# long as the renames' pace: there the falls back are counted, not judged.
+# (2,000 unless set; 0 only counts them) may fall back. A rename leaves the
+# file that a load began to read whole and open, and the load reads that
+# one again, so no rename makes a load fall back, however long it takes.
 set -uo pipefail
 source=$1
 work=$2

@@ -189,12 +189,14 @@ TEST_F(Verification, FileShorterThanNOnTheSecondReadingIsRefused) {
   EXPECT_EQ(fake::OutstandingAllocations(), 0);
 }
 
-// One load reads one file. A file replaced or written during a load makes
-// the load start over once, from the search; a file that changes again
-// falls back. A and B are two sealed versions of the same length; M is B's
-// head with A's tail, which verifies against A's bytes, as a first reading
-// that caught a rewrite half way would store it.
-TEST_F(Verification, AFileThatChangesDuringTheLoadIsReadAgainOnceWhole) {
+// One load reads one file. A file renamed into its place between the two
+// openings leaves the first reading's file whole and still open: that one is
+// digested. A file written during a load makes the load start over once,
+// from the search; a file that changes again falls back. A and B are two
+// sealed versions of the same length; M is B's head with A's tail, which
+// verifies against A's bytes, as a first reading that caught a rewrite half
+// way would store it.
+TEST_F(Verification, OneLoadReadsOneFileWhateverHappensToItsName) {
   const std::string a = Seal(BuiltInBody());
   std::string b = a;
   const std::size_t row = b.find("Assistant ");
@@ -211,29 +213,35 @@ TEST_F(Verification, AFileThatChangesDuringTheLoadIsReadAgainOnceWhole) {
     uint16_t status;
     const char* label;  // G05 "Da"; the built-in text's after a fallback
     int opens;
+    int rewinds;
   };
   const Change changes[] = {
-      {"no change", [] {}, TAB_OK, "Assistant ", 2},
+      {"no change", [] {}, TAB_OK, "Assistant ", 2, 0},
       {"the first reading mixed, in place within a tick",
-       [&] { fake::RewriteFileAtOpen(1, path, m), fake::RewriteFileAtOpen(2, path, a); }, TAB_OK, "Assistant ", 4},
-      {"replaced whole at the second opening", [&] { fake::ChangeFileAtOpen(2, path, b); }, TAB_OK, "Assistante", 4},
-      {"put anew with the same bytes", [&] { fake::ChangeFileAtOpen(2, path, a); }, TAB_OK, "Assistant ", 4},
-      {"written during the first reading", [] { fake::TouchFileAtIdentity(2); }, TAB_OK, "Assistant ", 3},
-      {"written during the second reading", [] { fake::TouchFileAtIdentity(4); }, TAB_OK, "Assistant ", 4},
-      {"replaced at each second opening",
-       [&] { fake::ChangeFileAtOpen(2, path, b), fake::ChangeFileAtOpen(4, path, a); }, TAB_ERR_CHECKSUM,
-       "Assistant ", 4},
+       [&] { fake::RewriteFileAtOpen(1, path, m), fake::RewriteFileAtOpen(2, path, a); }, TAB_OK, "Assistant ", 4, 0},
+      {"replaced whole at the second opening", [&] { fake::ChangeFileAtOpen(2, path, b); }, TAB_OK, "Assistant ", 2,
+       1},
+      {"put anew with the same bytes", [&] { fake::ChangeFileAtOpen(2, path, a); }, TAB_OK, "Assistant ", 2, 1},
+      {"replaced by a shorter file at the second opening",
+       [&] { fake::ChangeFileAtOpen(2, path, a.substr(0, a.size() / 2)); }, TAB_OK, "Assistant ", 2, 1},
+      {"replaced at each second opening", [&] { fake::ChangeFileAtOpen(2, path, b), fake::ChangeFileAtOpen(3, path, a); },
+       TAB_OK, "Assistant ", 2, 1},
+      // Without the first reading's stream set back, its file cannot be read again.
+      {"replaced, and the first reading's stream cannot be set back",
+       [&] { fake::ChangeFileAtOpen(2, path, b), fake::FailRewind(1); }, TAB_OK, "Assistante", 4, 1},
+      {"written during the first reading", [] { fake::TouchFileAtIdentity(2); }, TAB_OK, "Assistant ", 3, 0},
+      {"written during the second reading", [] { fake::TouchFileAtIdentity(4); }, TAB_OK, "Assistant ", 4, 0},
       {"each first reading mixed",
        [&] {
          fake::RewriteFileAtOpen(1, path, m), fake::RewriteFileAtOpen(2, path, a);
          fake::RewriteFileAtOpen(3, path, m), fake::RewriteFileAtOpen(4, path, a);
        },
-       TAB_ERR_CHECKSUM, "Assistant ", 4},
-      {"shorter at the second opening, then read whole",
-       [&] { fake::ChangeFileAtOpen(2, path, a.substr(0, a.size() / 2)); }, TAB_ERR_CHECKSUM, "Assistant ", 4},
+       TAB_ERR_CHECKSUM, "Assistant ", 4, 0},
+      {"written during each second reading", [] { fake::TouchFileAtIdentity(4), fake::TouchFileAtIdentity(8); },
+       TAB_ERR_CHECKSUM, "Assistant ", 4, 0},
       // A file that is gone has not changed: there is nothing to read again.
       {"removed at the second opening", [&] { fake::ChangeFileAtOpen(2, path, std::nullopt); }, TAB_ERR_FILE_OPEN,
-       "Assistant ", 2},
+       "Assistant ", 2, 0},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
@@ -244,6 +252,7 @@ TEST_F(Verification, AFileThatChangesDuringTheLoadIsReadAgainOnceWhole) {
     EXPECT_EQ(SourceStatus(), change.status);
     EXPECT_EQ(Label("G05", "Da"), change.label);
     EXPECT_EQ(fake::OpenCount(), change.opens);
+    EXPECT_EQ(fake::RewindCount(), change.rewinds);
     EXPECT_EQ(fake::OpenStreamCount(), 0);
   }
 }

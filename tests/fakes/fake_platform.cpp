@@ -42,6 +42,7 @@ struct State {
   int fail_open = 0;
   int fail_block_read = 0;
   int fail_close = 0;
+  int fail_rewind = 0;
   std::vector<int> touches_at_identity;
   int identity_queries = 0;
   struct Change {
@@ -59,6 +60,7 @@ struct State {
   int opens = 0;
   int block_reads = 0;
   int closes = 0;
+  int rewinds = 0;
   std::vector<std::string> opened_paths;
   std::vector<std::string> probed_patterns;
 
@@ -169,6 +171,16 @@ void FailBlockRead(int nth) {
 void FailClose(int nth) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_state.fail_close = nth == 0 ? 0 : g_state.closes + nth;
+}
+
+void FailRewind(int nth) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_state.fail_rewind = nth == 0 ? 0 : g_state.rewinds + nth;
+}
+
+int RewindCount() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_state.rewinds;
 }
 
 void ChangeFileAtOpen(int nth, const std::string& path, std::optional<std::string> bytes) {
@@ -399,6 +411,16 @@ std::size_t ReadStreamBlock(Stream* stream, void* buffer, std::size_t count) {
 }
 
 bool StreamHasError(Stream* stream) { return stream->error; }
+
+bool RewindStream(Stream* stream) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  ++g_state.rewinds;
+  if (fake::Hits(&g_state.fail_rewind, g_state.rewinds)) return false;
+  stream->position = 0;
+  stream->at_end = false;
+  stream->error = false;
+  return true;
+}
 
 // As fstat on the stream's descriptor: the file it opened, as it is now,
 // even once another file has taken its name.

@@ -42,6 +42,7 @@ void FailOpen(int nth);
 void FailByteReadAt(std::size_t offset);   // in every stream opened from now
 void FailBlockRead(int nth);
 void FailClose(int nth);
+void FailRewind(int nth);
 // At the nth open from now, `path` holds `bytes` (or no file) from that open
 // on: the file changed on disk between two readings. A file put whole, as a
 // rename puts it, with an identity of its own. Scripted changes add up.
@@ -61,6 +62,7 @@ int OpenStreamCount();          // streams open now
 int OpenCount();                // opens asked for
 int BlockReadCount();           // block reads asked for
 int CloseCount();               // closes asked for
+int RewindCount();              // rewinds asked for
 std::size_t AllocatedBytes();   // bytes of every allocation granted since the reset
 std::vector<std::string> OpenedPaths();
 std::vector<std::string> ProbedPatterns();

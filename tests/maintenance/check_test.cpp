@@ -107,11 +107,14 @@ std::vector<Case> Cases() {
       {"the second reading's close fails", BuiltInText(), CheckFault::kReadError,
        [](const std::string&) { fake::FailClose(1); }},
       // A file that changes is read again once, from the start; one that changes again is refused.
-      {"the file lost bytes before each second reading", BuiltInText(), CheckFault::kFileChanged,
-       [](const std::string& path) {
-         fake::ChangeFileAtOpen(2, path, BuiltInText().substr(0, 9000));
-         fake::ChangeFileAtOpen(4, path, BuiltInText().substr(0, 9000));
+      {"the file was written during each second reading", BuiltInText(), CheckFault::kFileChanged,
+       [](const std::string&) {
+         fake::TouchFileAtIdentity(4);
+         fake::TouchFileAtIdentity(8);
        }},
+      // A file renamed into its place is not the one read: the one read is read again.
+      {"the file was replaced by a shorter one at the second opening", BuiltInText(), CheckFault::kNone,
+       [](const std::string& path) { fake::ChangeFileAtOpen(2, path, BuiltInText().substr(0, 9000)); }},
       {"the file was written during each first reading", BuiltInText(), CheckFault::kFileChanged,
        [](const std::string&) {
          fake::TouchFileAtIdentity(2);
