@@ -11,15 +11,11 @@ set -uo pipefail
 build=$1
 source=$2
 arch=${3:-win64}
-prefix="$build/wine-filesource-$arch"
 work="$build/wine-filesource-$arch-work"
-common="$prefix/drive_c/ProgramData"
-windows="$prefix/drive_c/windows"
-coffre="$common/velmora/qem/coffre"
-export KORTAB_WINEPREFIX="$prefix"
 
-"$source/cmake/wine/wine-prefix.sh" start "$prefix" "$arch" || { echo "FAIL: the Wine prefix did not boot"; exit 1; }
-trap '"$source/cmake/wine/wine-prefix.sh" stop "$prefix"' EXIT
+. "$source/cmake/wine/wine-file-source-prefix.sh"
+boot_file_source_prefix "$build" "$arch"
+coffre="$common/velmora/qem/coffre"
 rm -rf "$work" && mkdir -p "$work"
 
 failures=0

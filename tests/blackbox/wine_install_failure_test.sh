@@ -23,14 +23,13 @@ fi
 build=$1
 source=$2
 arch=${3:-win64}
-prefix="$build/wine-filesource-$arch"
 work="$build/wine-install-$arch-work"
-common="$prefix/drive_c/ProgramData"
-windows="$prefix/drive_c/windows"
-export KORTAB_WINEPREFIX="$prefix"
 
-"$source/cmake/wine/wine-prefix.sh" start "$prefix" "$arch" || { echo "FAIL: the Wine prefix did not boot"; exit 1; }
-trap 'rm -rf "$common/velmora" "$windows/DICO-FR.KOR"; "$source/cmake/wine/wine-prefix.sh" stop "$prefix"' EXIT
+# The files laid out in the prefix, removed before it stops.
+# shellcheck disable=SC2317 # called when the script exits
+remove_laid_out_files() { rm -rf "$common/velmora" "$windows/DICO-FR.KOR"; }
+. "$source/cmake/wine/wine-file-source-prefix.sh"
+boot_file_source_prefix "$build" "$arch" remove_laid_out_files
 rm -rf "$work" && mkdir -p "$work"
 cd "$work" || exit 1
 client=("$source/cmake/wine/wine-run.sh" "$build/kortab.exe")

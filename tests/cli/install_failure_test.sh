@@ -10,23 +10,12 @@
 # mount namespace of its own, with its own /var/lib.
 #   install_failure_test.sh WORK_FOLDER DICTIONARY KORTAB
 set -u
-if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null || ! command -v setpriv >/dev/null; then
-  echo "install_failure_test: needs root, unshare and setpriv; skipped"
-  exit 77
-fi
-if [ -z "${KORTAB_TEST_NAMESPACE:-}" ]; then
-  exec unshare --mount --propagation private env KORTAB_TEST_NAMESPACE=1 bash "$0" "$@"
-fi
+. "$(dirname "$0")/../support/cli_helpers.sh"
+skip_unless_root install_failure_test "root, unshare and setpriv" unshare setpriv
+start_in_private_mount_namespace "$@"
 
-here=$(cd "$(dirname "$0")/.." && pwd)
-work=$1
-dictionary=$2
-client=("$3")
-rm -rf "$work"
-mkdir -p "$work/var-lib" "$work/windows"
-chmod 755 "$work" "$work/var-lib" "$work/windows"
-cd "$work" || exit 1
-. "$here/support/cli_helpers.sh"
+mkdir -p var-lib windows
+chmod 755 . var-lib windows
 cp "$dictionary" windows/DICO-FR.KOR
 chmod 644 windows/DICO-FR.KOR
 export WINDIR=$work/windows

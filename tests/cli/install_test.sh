@@ -10,26 +10,14 @@
 # status 0. Needs root.
 #   install_test.sh WORK_FOLDER DICTIONARY KORTAB
 set -u
-if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null || ! command -v setpriv >/dev/null ||
-   ! command -v getfacl >/dev/null; then
-  echo "install_test: needs root, unshare, setpriv and getfacl; skipped"
-  exit 77
-fi
-if [ -z "${KORTAB_TEST_NAMESPACE:-}" ]; then
-  exec unshare --mount --propagation private env KORTAB_TEST_NAMESPACE=1 bash "$0" "$@"
-fi
+. "$(dirname "$0")/../support/cli_helpers.sh"
+skip_unless_root install_test "root, unshare, setpriv and getfacl" unshare setpriv getfacl
+start_in_private_mount_namespace "$@"
 
-here=$(cd "$(dirname "$0")/.." && pwd)
-work=$1
-dictionary=$2
-client=("$3")
-rm -rf "$work"
-mkdir -p "$work/var-lib"
-chmod 755 "$work" "$work/var-lib"
+mkdir -p var-lib
+chmod 755 . var-lib
 mount --bind "$work/var-lib" /var/lib || { echo "FAIL: cannot bind a folder over /var/lib"; exit 1; }
-cp "$dictionary" "$work/good.kor"
-cd "$work" || exit 1
-. "$here/support/cli_helpers.sh"
+cp "$dictionary" good.kor
 chmod 644 good.kor
 coffre=/var/lib/velmora/qem/coffre
 installed=$coffre/DICO-FR.KOR

@@ -8,24 +8,12 @@
 # root (owners, ACLs, mounts) and runs in a mount namespace of its own.
 #   permissions_test.sh WORK_FOLDER DICTIONARY KORTAB
 set -u
-if [ "$(id -u)" -ne 0 ] || ! command -v getfacl >/dev/null || ! command -v setfattr >/dev/null; then
-  echo "permissions_test: needs root, getfacl and setfattr (packages acl, attr); skipped"
-  exit 77
-fi
-if [ -z "${KORTAB_TEST_NAMESPACE:-}" ]; then
-  exec unshare --mount --propagation private env KORTAB_TEST_NAMESPACE=1 bash "$0" "$@"
-fi
+. "$(dirname "$0")/../support/cli_helpers.sh"
+skip_unless_root permissions_test "root, getfacl and setfattr (packages acl, attr)" getfacl setfattr
+start_in_private_mount_namespace "$@"
 
-here=$(cd "$(dirname "$0")/.." && pwd)
-work=$1
-dictionary=$2
-client=("$3")
-rm -rf "$work"
-mkdir -p "$work"
-chmod 755 "$work"
-cp "$dictionary" "$work/sealed.kor"
-cd "$work" || exit 1
-. "$here/support/cli_helpers.sh"
+chmod 755 .
+cp "$dictionary" sealed.kor
 
 sed '$ s/SHA-1 : ./SHA-1 : 0/' sealed.kor >unsealed.kor
 cmp -s unsealed.kor sealed.kor && sed -i '$ s/SHA-1 : 0/SHA-1 : 1/' unsealed.kor

@@ -4,21 +4,10 @@
 # Needs root, for a read-only bind mount in a mount namespace of its own.
 #   read_only_mount_test.sh WORK_FOLDER DICTIONARY KORTAB
 set -u
-if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null; then
-  echo "read_only_mount_test: needs root and unshare; skipped"
-  exit 77
-fi
-if [ -z "${KORTAB_TEST_NAMESPACE:-}" ]; then
-  exec unshare --mount --propagation private env KORTAB_TEST_NAMESPACE=1 bash "$0" "$@"
-fi
-here=$(cd "$(dirname "$0")/.." && pwd)
-work=$1
-dictionary=$2
-client=("$3")
-rm -rf "$work"
-mkdir -p "$work/mounted"
-cd "$work" || exit 1
-. "$here/support/cli_helpers.sh"
+. "$(dirname "$0")/../support/cli_helpers.sh"
+skip_unless_root read_only_mount_test "root and unshare" unshare
+start_in_private_mount_namespace "$@"
+mkdir -p mounted
 "${client[@]}" export "$dictionary" -o source.txt >/dev/null 2>&1 || fail "export for the source"
 sed 's/Titulaire de pharmacie/Titulaire de pharmacie!/' "$dictionary" >mounted/edited.kor
 cp mounted/edited.kor edited.orig

@@ -1,6 +1,44 @@
 # What the client's shell tests share: running the client and judging what it
 # did. Source it after setting `client` to the command that runs the client
-# (KORTAB, or wine-run.sh kortab.exe) and changing to the work folder.
+# (KORTAB, or wine-run.sh kortab.exe) and changing to the work folder; the
+# tests that need root source it first and begin with skip_unless_root and
+# start_in_private_mount_namespace, which do both.
+
+# skip_unless_root NAME NEEDS COMMAND...: ends the test as skipped (exit 77,
+# saying "NAME: needs NEEDS; skipped") unless it runs as root and every
+# COMMAND is installed.
+skip_unless_root() {
+  local name=$1 needs=$2 command ready=1
+  shift 2
+  [ "$(id -u)" -eq 0 ] || ready=0
+  for command in "$@"; do
+    command -v "$command" >/dev/null || ready=0
+  done
+  if [ "$ready" -eq 0 ]; then
+    echo "$name: needs $needs; skipped"
+    exit 77
+  fi
+}
+
+# start_in_private_mount_namespace WORK_FOLDER DICTIONARY KORTAB: runs this
+# script again, with the same arguments, in a mount namespace of its own, so
+# that its mounts reach no other process and end with it. There it sets
+# `work`, `dictionary` and `client` from the arguments and makes WORK_FOLDER
+# anew, as the current folder: what an earlier run left is removed, what this
+# run leaves stays to be looked at.
+start_in_private_mount_namespace() {
+  if [ -z "${KORTAB_TEST_NAMESPACE:-}" ]; then
+    exec unshare --mount --propagation private env KORTAB_TEST_NAMESPACE=1 bash "$0" "$@"
+  fi
+  work=$1
+  # shellcheck disable=SC2034 # for the test that sources this file
+  dictionary=$2
+  client=("$3")
+  rm -rf "$work"
+  mkdir -p "$work"
+  cd "$work" || exit 1
+}
+
 failures=0
 fail() {
   echo "FAIL: $*"
