@@ -173,28 +173,43 @@ __attribute__((always_inline)) inline const unsigned char* ScanLine(const unsign
 }
 
 #if defined(__SSE2__)
-// The common line, read whole in one scan: it ends within `stop`, holds no
-// NUL byte and no carriage return but one right before its line feed, and
-// is short enough that every chunk and every store stays 32 bytes inside
-// `readable` and the record. Each chunk is stored where it stands with its
-// tabs turned into NULs, the first five tabs are noted, and the label then
-// moves over the declared length: no test per character, and no branch per
-// field. Null for any other line, which ScanLine then reads from its start
-// as if this had never looked at it.
+// The tabs noted of a usual line: those of its first 64 bytes. A usual line
+// has its first five there, or fewer and no more after them.
+constexpr unsigned kTabMaskBytes = 64;
+
+// Where the field after the lowest tab of `tabs` begins, 0 when there is no
+// tab; the tab is taken off `tabs`.
+inline unsigned NextFieldStart(uint64_t* tabs) {
+  const unsigned start = *tabs != 0 ? static_cast<unsigned>(__builtin_ctzll(*tabs)) + 1 : 0;
+  *tabs &= *tabs - 1;
+  return start;
+}
+
+// The common line, read whole in one scan and ended as EndLine ends a line:
+// it ends within `stop`, holds no NUL byte and no carriage return but one
+// right before its line feed, has its first five tabs in its first 64
+// bytes, and is short enough that every chunk and every store stays 32
+// bytes inside `readable` and the record. Each chunk is stored where it
+// stands with its tabs turned into NULs, the tabs are noted in one mask,
+// and the label then moves over the declared length: no test per
+// character, and no branch per field. The field starts go from registers
+// to `fields` once, each in a store of its own, so that every later load of
+// one finds it in one store. Null for any other line, with nothing but
+// `record` written, which ScanLine then reads from its start as if this had
+// never looked at it.
 __attribute__((always_inline)) inline const unsigned char* ReadWholeLine(const unsigned char* start,
                                                                          const unsigned char* stop,
                                                                          const unsigned char* readable, char* record,
-                                                                         uint16_t* written, uint16_t field_start[],
-                                                                         uint16_t* tab_count) {
+                                                                         uint16_t* length, DigestCount* digest,
+                                                                         FieldStarts* fields) {
   const __m128i tabs = _mm_set1_epi8(static_cast<char>(kTab));
   const __m128i line_feeds = _mm_set1_epi8(static_cast<char>(kLineFeed));
   const __m128i carriage_returns = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
   const __m128i nuls = _mm_setzero_si128();
-  unsigned tab_at[kRecordFields];  // the first five tabs
-  unsigned found = 0;
-  unsigned line_feed = 0;         // offset of the line feed
-  unsigned carriage_return = 0;   // 1 when a carriage return comes right before it
-  unsigned last_was_cr = 0;       // the chunk before ended with a carriage return
+  constexpr unsigned kNone = ~0u;
+  uint64_t tab_mask = 0;   // the tabs before the line feed in the first 64 bytes
+  unsigned line_feed = 0;  // offset of the line feed
+  unsigned odd = kNone;    // offset of the one NUL or carriage return before it
   for (unsigned offset = 0;; offset += kChunkSize) {
     const unsigned char* const at = start + offset;
     if (at >= stop || readable - at < 2 * kChunkSize || offset + 2 * kChunkSize > kLineRecordSize) return nullptr;
@@ -206,55 +221,71 @@ __attribute__((always_inline)) inline const unsigned char* ReadWholeLine(const u
     unsigned tab_bits = looked_at & static_cast<unsigned>(_mm_movemask_epi8(tab_bytes));
     const unsigned line_feed_bits =
         looked_at & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, line_feeds)));
-    const unsigned nul_bits = looked_at & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, nuls)));
-    const unsigned cr_bits =
-        looked_at & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, carriage_returns)));
-    if (line_feed_bits == 0) {
-      // A carriage return may only be the one before the line feed, which
-      // the next chunk must then begin with.
-      if ((nul_bits | (cr_bits & 0x7FFFu) | last_was_cr) != 0) return nullptr;
-      last_was_cr = cr_bits;
-    } else {
-      const unsigned first = line_feed_bits & (0u - line_feed_bits);
-      const unsigned before = first - 1;  // the bytes before the line feed
-      const unsigned cr_before = cr_bits & before;
-      if ((nul_bits & before) != 0 || (cr_before & ~(first >> 1)) != 0 || (last_was_cr != 0 && first != 1)) {
-        return nullptr;
-      }
-      carriage_return = (cr_before | last_was_cr) != 0 ? 1 : 0;
+    unsigned odd_bits = looked_at & static_cast<unsigned>(_mm_movemask_epi8(
+                                        _mm_or_si128(_mm_cmpeq_epi8(chunk, nuls), _mm_cmpeq_epi8(chunk, carriage_returns))));
+    if (line_feed_bits != 0) {
+      const unsigned before = (line_feed_bits & (0u - line_feed_bits)) - 1;  // the bytes before the line feed
       tab_bits &= before;
+      odd_bits &= before;
       line_feed = offset + static_cast<unsigned>(__builtin_ctz(line_feed_bits));
     }
-    for (; tab_bits != 0 && found < kRecordFields; tab_bits &= tab_bits - 1) {
-      tab_at[found++] = offset + static_cast<unsigned>(__builtin_ctz(tab_bits));
+    if (odd_bits != 0) {
+      // One at most, and it must be the carriage return before the line feed.
+      if (odd != kNone || (odd_bits & (odd_bits - 1)) != 0) return nullptr;
+      odd = offset + static_cast<unsigned>(__builtin_ctz(odd_bits));
+    }
+    if (offset < kTabMaskBytes) {
+      tab_mask |= static_cast<uint64_t>(tab_bits) << offset;
+    } else if (tab_bits != 0) {
+      // More tabs past the mask: the line is usual only if the five are in it.
+      uint64_t rest = tab_mask;
+      for (int k = 0; k + 1 < kRecordFields; ++k) rest &= rest - 1;
+      if (rest == 0) return nullptr;
     }
     if (line_feed_bits != 0) break;
   }
+  unsigned carriage_return = 0;  // 1 when a carriage return comes right before the line feed
+  if (odd != kNone) {
+    if (odd + 1 != line_feed || start[odd] != kCarriageReturn) return nullptr;
+    carriage_return = 1;
+  }
   const unsigned line_end = line_feed - carriage_return;  // past the last field
-  unsigned end;  // where the record's last NUL goes, which EndLine writes
-  if (found == kRecordFields) {
+  const unsigned code = NextFieldStart(&tab_mask);
+  const unsigned key2 = NextFieldStart(&tab_mask);
+  const unsigned key3 = NextFieldStart(&tab_mask);
+  const unsigned declared = NextFieldStart(&tab_mask);  // where the label goes
+  const unsigned label = NextFieldStart(&tab_mask);     // where it is in the line
+  unsigned end;  // where the record's last NUL goes
+  uint16_t count;
+  if (label != 0) {
     // The label, from past the fifth tab to the line's end, goes where the
     // declared length began; its chunks are taken from the line, which is
     // readable 32 bytes past its line feed, and end before the record does.
-    const unsigned to = tab_at[3] + 1;
-    const unsigned from = tab_at[4] + 1;
-    const unsigned label_length = line_end - from;
+    const unsigned label_length = line_end - label;
     for (unsigned k = 0; k < label_length; k += kChunkSize) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + from + k));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(record + to + k),
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + label + k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(record + declared + k),
                        _mm_andnot_si128(_mm_cmpeq_epi8(chunk, tabs), chunk));
     }
-    end = to + label_length;
-  } else if (found == kRecordFields - 1) {
-    end = tab_at[3] + 1;  // the declared length is not kept, and no label follows it
+    end = declared + label_length;
+    count = kRecordFields;
+  } else if (declared != 0) {
+    end = declared;  // the declared length is not kept, and no label follows it
+    count = kRecordFields;
   } else {
     end = line_end;
+    count = static_cast<uint16_t>(key3 != 0 ? 4 : key2 != 0 ? 3 : code != 0 ? 2 : 1);
   }
-  *written = static_cast<uint16_t>(end);
-  *tab_count = static_cast<uint16_t>(found);
-  for (unsigned k = 0; k + 1 < kRecordFields; ++k) {
-    field_start[k + 1] = k < found ? static_cast<uint16_t>(tab_at[k] + 1) : 0;
-  }
+  record[end] = '\0';
+  CountLine(digest, code == 0 ? nullptr : record + code, static_cast<uint16_t>(line_feed + 1));
+  *length = static_cast<uint16_t>(end + 1);
+  fields->start[0] = 0;
+  fields->start[1] = static_cast<uint16_t>(code);
+  fields->start[2] = static_cast<uint16_t>(key2);
+  fields->start[3] = static_cast<uint16_t>(key3);
+  fields->start[4] = static_cast<uint16_t>(declared);
+  fields->count = count;
+  fields->known = true;
   return start + line_feed + 1;
 }
 #endif
@@ -292,11 +323,11 @@ uint16_t ReadFileSideLine(CharSource* source, char* record, uint16_t* length,
     const unsigned char* const stop = start + (available < room ? available : room);
 #if defined(__SSE2__)
     if (looked_at == 0) {
-      const unsigned char* const whole = ReadWholeLine(start, stop, block->bytes + block->filled + kFileBlockSlack,
-                                                       record, &line.written, line.field_start, &line.tabs);
+      const unsigned char* const whole =
+          ReadWholeLine(start, stop, block->bytes + block->filled + kFileBlockSlack, record, length, digest, fields);
       if (whole != nullptr) {
         block->position = static_cast<uint16_t>(whole - block->bytes);
-        return EndLine(&line, static_cast<uint16_t>(whole - start), length, digest);
+        return TAB_OK;
       }
     }
 #endif
@@ -316,11 +347,10 @@ uint16_t ReadTextLine(CharSource* source, char* record, uint16_t* length,
   const unsigned char* const stop = end - start > kMaxLineLength ? start + kMaxLineLength : end;
   LineState line{record, fields};
 #if defined(__SSE2__)
-  const unsigned char* const whole =
-      ReadWholeLine(start, stop, end, record, &line.written, line.field_start, &line.tabs);
+  const unsigned char* const whole = ReadWholeLine(start, stop, end, record, length, digest, fields);
   if (whole != nullptr) {
     source->position = static_cast<std::size_t>(whole - source->text);
-    return EndLine(&line, static_cast<uint16_t>(whole - start), length, digest);
+    return TAB_OK;
   }
 #endif
   const unsigned char* after = ScanLine(start, stop, end, &line);
@@ -340,6 +370,8 @@ uint16_t ReadTextLine(CharSource* source, char* record, uint16_t* length,
 
 uint16_t ReadDictionaryLine(CharSource* source, char* record, uint16_t* length,
                             DigestCount* digest, FieldStarts* fields) {
+  FieldStarts unasked;
+  if (fields == nullptr) fields = &unasked;
   if (source->selection == SourceSelection::kFileSource) {
     return ReadFileSideLine(source, record, length, digest, fields);
   }
