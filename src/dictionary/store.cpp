@@ -37,17 +37,6 @@ bool FindFields(const char* record, uint16_t length, uint16_t starts[kRecordFiel
   return true;
 }
 
-// Whether a table field of `length` bytes names the table `current`, whose
-// name has `current_length`.
-inline bool SameName(const char* current, uint16_t current_length, const char* name, uint16_t length) {
-  if (length != current_length) return false;
-  // Inline: names are a few bytes long, shorter than a call to memcmp costs.
-  for (uint16_t i = 0; i < length; ++i) {
-    if (current[i] != name[i]) return false;
-  }
-  return true;
-}
-
 // Where the record's five fields begin: as the line reader noted them, or
 // found again when a NUL byte of the line kept it from knowing. Null when the
 // record has fewer than five.
@@ -188,45 +177,12 @@ void IndexRow(DictionaryStore* store, bool joins_current, const RowNode* row) {
       }
     }
   }
-  if (store->listing_entry == store->table_count) IndexName(store, row->code)->listed = true;
-}
-
-// The usual record: one more row of the table before it, which the limits
-// take, with room for it in the pool block, in the row block and in the
-// index as they stand. It is added as AddRecord would add it, with none of
-// the judgement of the other cases; false, with nothing done, for any other
-// record.
-inline bool AddRowToCurrentTable(DictionaryStore* store, const char* record, uint16_t length,
-                                 const FieldStarts* fields) {
-  if (fields == nullptr || !fields->known || fields->count < kRecordFields || store->table_count == 0 ||
-      store->block_count == 0 || store->row_block == nullptr) {
-    return false;
-  }
-  TableEntry* const table = &store->directory[store->table_count - 1];
-  const uint16_t name_length = static_cast<uint16_t>(fields->start[1] - 1);
-  if (table->row_count == kMaxRowCount || kPoolBlockSize - store->fill_position < length ||
-      store->rows_taken == kRowBlockRows || 2 * (store->index_used + 2) > store->index_slots ||
-      !SameName(table->name, store->current_name_length, record, name_length)) {
-    return false;
-  }
-  char* const copy = store->pool_blocks[store->block_count - 1] + store->fill_position;
-  RowNode* const row = &store->row_block->rows[store->rows_taken++];
-  std::memcpy(copy, record, length);
-  store->fill_position += length;
-  row->code = copy + fields->start[1];
-  row->key2 = copy + fields->start[2];
-  row->key3 = copy + fields->start[3];
-  row->label = copy + fields->start[4];
-  row->next = nullptr;
-  table->last_row->next = row;
-  table->last_row = row;
-  if (length > table->max_row_size) table->max_row_size = length;
-  ++table->row_count;
-  if (store->listing_entry == store->table_count) IndexName(store, row->code)->listed = true;
-  return true;
+  if (store->listing_entry == store->table_count) IndexListedCode(store, row->code);
 }
 
 }  // namespace
+
+void IndexListedCode(DictionaryStore* store, const char* code) { IndexName(store, code)->listed = true; }
 
 const TableEntry* FindListedTable(const DictionaryStore* store, const char* name) {
   if (store->index == nullptr) return nullptr;
@@ -288,7 +244,7 @@ uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
   assert(length <= kPoolBlockSize);
   RecordFault unused;
   if (fault == nullptr) fault = &unused;
-  if (AddRowToCurrentTable(store, record, length, fields)) {
+  if (fields != nullptr && AddUsualRecord(store, record, length, *fields)) {
     *fault = RecordFault::kNone;
     return TAB_OK;
   }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "dictionary/text_format.h"
 
@@ -136,6 +137,56 @@ uint16_t CountRecord(StoreCounts* counts, const char* record, uint16_t length, R
 // which spares looking for them again.
 uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
                    RecordFault* fault = nullptr, const FieldStarts* fields = nullptr);
+
+// Notes that the first run of NOM_TABLE has a row whose code is `code`; the
+// index has room for the name.
+void IndexListedCode(DictionaryStore* store, const char* code);
+
+// Whether a table field of `length` bytes names the table `current`, whose
+// name has `current_length`.
+inline bool SameName(const char* current, uint16_t current_length, const char* name, uint16_t length) {
+  if (length != current_length) return false;
+  // Inline: names are a few bytes long, shorter than a call to memcmp costs.
+  for (uint16_t i = 0; i < length; ++i) {
+    if (current[i] != name[i]) return false;
+  }
+  return true;
+}
+
+// The usual record: one more row of the table before it, which the limits
+// take, with room for it in the pool block, in the row block and in the
+// index as they stand. It is added as AddRecord would add it, with none of
+// the judgement of the other cases; false, with nothing done, for any other
+// record, which AddRecord then takes. Inline, so that the reading's loop
+// adds most rows without a call.
+inline bool AddUsualRecord(DictionaryStore* store, const char* record, uint16_t length, const FieldStarts& fields) {
+  if (!fields.known || fields.count < kRecordFields || store->table_count == 0 || store->block_count == 0 ||
+      store->row_block == nullptr) {
+    return false;
+  }
+  TableEntry* const table = &store->directory[store->table_count - 1];
+  const uint16_t name_length = static_cast<uint16_t>(fields.start[1] - 1);
+  if (table->row_count == kMaxRowCount || kPoolBlockSize - store->fill_position < length ||
+      store->rows_taken == kRowBlockRows || 2 * (store->index_used + 2) > store->index_slots ||
+      !SameName(table->name, store->current_name_length, record, name_length)) {
+    return false;
+  }
+  char* const copy = store->pool_blocks[store->block_count - 1] + store->fill_position;
+  RowNode* const row = &store->row_block->rows[store->rows_taken++];
+  std::memcpy(copy, record, length);
+  store->fill_position += length;
+  row->code = copy + fields.start[1];
+  row->key2 = copy + fields.start[2];
+  row->key3 = copy + fields.start[3];
+  row->label = copy + fields.start[4];
+  row->next = nullptr;
+  table->last_row->next = row;
+  table->last_row = row;
+  if (length > table->max_row_size) table->max_row_size = length;
+  ++table->row_count;
+  if (store->listing_entry == store->table_count) IndexListedCode(store, row->code);
+  return true;
+}
 
 // Releases every block, row and the index, and empties the directory.
 void ResetStore(DictionaryStore* store);
