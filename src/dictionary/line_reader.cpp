@@ -298,9 +298,10 @@ __attribute__((always_inline)) inline const unsigned char* ReadWholeLine(const u
 // The file's side: the line's bytes are looked at where the block holds
 // them, and the block is filled again from the stream as the line goes on.
 // What the stream said after a block's last byte (the end, or a read error)
-// is the outcome of the request for the byte after it.
-uint16_t ReadFileSideLine(CharSource* source, char* record, uint16_t* length,
-                          DigestCount* digest, FieldStarts* fields) {
+// is the outcome of the request for the byte after it. `usual_tried`: the
+// line, from where the block stands, is known not to be a usual one.
+__attribute__((noinline)) uint16_t ReadFileSideLine(CharSource* source, char* record, uint16_t* length,
+                                                    DigestCount* digest, FieldStarts* fields, bool usual_tried) {
   FileBlock* const block = source->block;
   assert(block != nullptr && block->position <= block->filled && block->filled <= kFileBlockSize);
   LineState line{record, fields};
@@ -313,6 +314,7 @@ uint16_t ReadFileSideLine(CharSource* source, char* record, uint16_t* length,
       AddToContentHash(&block->taken, block->bytes, count);
       block->filled = count;
       block->position = 0;
+      usual_tried = false;
       if (count == 0) return block->result;
     }
     // 521 characters have come without a line feed: one more makes the line too long.
@@ -322,7 +324,7 @@ uint16_t ReadFileSideLine(CharSource* source, char* record, uint16_t* length,
     const uint16_t room = static_cast<uint16_t>(kMaxLineLength - looked_at);
     const unsigned char* const stop = start + (available < room ? available : room);
 #if defined(__SSE2__)
-    if (looked_at == 0) {
+    if (looked_at == 0 && !usual_tried) {
       const unsigned char* const whole =
           ReadWholeLine(start, stop, block->bytes + block->filled + kFileBlockSlack, record, length, digest, fields);
       if (whole != nullptr) {
@@ -339,20 +341,18 @@ uint16_t ReadFileSideLine(CharSource* source, char* record, uint16_t* length,
   }
 }
 
-// The side of a text in memory.
-uint16_t ReadTextLine(CharSource* source, char* record, uint16_t* length,
-                      DigestCount* digest, FieldStarts* fields) {
+// Where a line of a text in memory that starts at `start` is looked at up to.
+inline const unsigned char* TextLineStop(const unsigned char* start, const unsigned char* end) {
+  return end - start > kMaxLineLength ? start + kMaxLineLength : end;
+}
+
+// The side of a text in memory, for a line that is not a usual one.
+__attribute__((noinline)) uint16_t ReadTextLine(CharSource* source, char* record, uint16_t* length,
+                                                DigestCount* digest, FieldStarts* fields) {
   const unsigned char* const start = source->text + source->position;
   const unsigned char* const end = source->text + source->text_length;
-  const unsigned char* const stop = end - start > kMaxLineLength ? start + kMaxLineLength : end;
+  const unsigned char* const stop = TextLineStop(start, end);
   LineState line{record, fields};
-#if defined(__SSE2__)
-  const unsigned char* const whole = ReadWholeLine(start, stop, end, record, length, digest, fields);
-  if (whole != nullptr) {
-    source->position = static_cast<std::size_t>(whole - source->text);
-    return TAB_OK;
-  }
-#endif
   const unsigned char* after = ScanLine(start, stop, end, &line);
   if (after != nullptr) {
     source->position = static_cast<std::size_t>(after - source->text);
@@ -366,15 +366,48 @@ uint16_t ReadTextLine(CharSource* source, char* record, uint16_t* length,
   return TAB_ERR_LINE_TOO_LONG;
 }
 
+// A caller that does not ask where the fields are gets a line all the same.
+__attribute__((noinline)) uint16_t ReadLineUnasked(CharSource* source, char* record, uint16_t* length,
+                                                   DigestCount* digest) {
+  FieldStarts unasked;
+  return ReadDictionaryLine(source, record, length, digest, &unasked);
+}
+
 }  // namespace
 
+// The usual line is read here, on either side, and the rest in functions of
+// their own: what they keep on the stack then costs this path nothing.
 uint16_t ReadDictionaryLine(CharSource* source, char* record, uint16_t* length,
                             DigestCount* digest, FieldStarts* fields) {
-  FieldStarts unasked;
-  if (fields == nullptr) fields = &unasked;
+  if (fields == nullptr) return ReadLineUnasked(source, record, length, digest);
+  bool usual_tried = false;
   if (source->selection == SourceSelection::kFileSource) {
-    return ReadFileSideLine(source, record, length, digest, fields);
+#if defined(__SSE2__)
+    FileBlock* const block = source->block;
+    if (block->position != block->filled) {
+      const unsigned char* const start = block->bytes + block->position;
+      const uint16_t available = static_cast<uint16_t>(block->filled - block->position);
+      const unsigned char* const stop = start + (available < kMaxLineLength ? available : kMaxLineLength);
+      const unsigned char* const whole =
+          ReadWholeLine(start, stop, block->bytes + block->filled + kFileBlockSlack, record, length, digest, fields);
+      if (whole != nullptr) {
+        block->position = static_cast<uint16_t>(whole - block->bytes);
+        return TAB_OK;
+      }
+      usual_tried = true;
+    }
+#endif
+    return ReadFileSideLine(source, record, length, digest, fields, usual_tried);
   }
+#if defined(__SSE2__)
+  const unsigned char* const start = source->text + source->position;
+  const unsigned char* const end = source->text + source->text_length;
+  const unsigned char* const whole = ReadWholeLine(start, TextLineStop(start, end), end, record, length, digest, fields);
+  if (whole != nullptr) {
+    source->position = static_cast<std::size_t>(whole - source->text);
+    return TAB_OK;
+  }
+#endif
   return ReadTextLine(source, record, length, digest, fields);
 }
 
