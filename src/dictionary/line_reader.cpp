@@ -1,6 +1,7 @@
 #include "dictionary/line_reader.h"
 
 #include <cassert>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -177,6 +178,40 @@ __attribute__((always_inline)) inline const unsigned char* ScanLine(const unsign
 // has its first five there, or fewer and no more after them.
 constexpr unsigned kTabMaskBytes = 64;
 
+// The bits of one chunk: tabs, line feeds, and the bytes that keep a line
+// from being usual unless they are its carriage return (NULs and carriage
+// returns).
+struct ChunkBits {
+  unsigned tabs;
+  unsigned line_feeds;
+  unsigned odd;
+};
+
+// The chunk at `at`, stored at `to` with its tabs made NULs, and its bits.
+__attribute__((always_inline)) inline ChunkBits TakeChunk(const unsigned char* at, char* to) {
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i tab_bytes = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(kTab)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_andnot_si128(tab_bytes, chunk));
+  const __m128i odd_bytes = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_setzero_si128()),
+                                         _mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(kCarriageReturn))));
+  return ChunkBits{
+      static_cast<unsigned>(_mm_movemask_epi8(tab_bytes)),
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(kLineFeed))))),
+      static_cast<unsigned>(_mm_movemask_epi8(odd_bytes))};
+}
+
+// Notes the tabs of the chunk at `offset` in `tabs`; false when they stand
+// past the mask and the mask does not hold five tabs already.
+inline bool NoteTabs(uint64_t* tabs, unsigned chunk_tabs, unsigned offset) {
+  if (offset < kTabMaskBytes) {
+    *tabs |= static_cast<uint64_t>(chunk_tabs) << offset;
+    return true;
+  }
+  uint64_t fifth = *tabs;
+  for (int k = 0; k + 1 < kRecordFields; ++k) fifth &= fifth - 1;
+  return chunk_tabs == 0 || fifth != 0;
+}
+
 // Where the field after the lowest tab of `tabs` begins, 0 when there is no
 // tab; the tab is taken off `tabs`.
 inline unsigned NextFieldStart(uint64_t* tabs) {
@@ -188,84 +223,66 @@ inline unsigned NextFieldStart(uint64_t* tabs) {
 // The common line, read whole in one scan and ended as EndLine ends a line:
 // it ends within `stop`, holds no NUL byte and no carriage return but one
 // right before its line feed, has its first five tabs in its first 64
-// bytes, and is short enough that every chunk and every store stays 32
-// bytes inside `readable` and the record. Each chunk is stored where it
-// stands with its tabs turned into NULs, the tabs are noted in one mask,
-// and the label then moves over the declared length: no test per
-// character, and no branch per field. The field starts go from registers
-// to `fields` once, each in a store of its own, so that every later load of
-// one finds it in one store. Null for any other line, with nothing but
-// `record` written, which ScanLine then reads from its start as if this had
-// never looked at it.
+// bytes, and is short enough that every chunk is whole before `stop`, has
+// 32 bytes readable from its start and stays 32 bytes inside the record.
+// Each chunk is stored where it stands with its tabs turned into NULs, the
+// tabs are noted in one mask, and the label then moves over the declared
+// length: no test per character, and no branch per field. Only the line
+// feed ends the scan; a wrong byte is noted and judged at the end. The field
+// starts go from registers to `fields` once, each in a store of its own, so
+// that every later load of one finds it in one store. Null for any other
+// line, with nothing but `record` written, which ScanLine then reads from
+// its start as if this had never looked at it.
 __attribute__((always_inline)) inline const unsigned char* ReadWholeLine(const unsigned char* start,
                                                                          const unsigned char* stop,
                                                                          const unsigned char* readable, char* record,
                                                                          uint16_t* length, DigestCount* digest,
                                                                          FieldStarts* fields) {
-  const __m128i tabs = _mm_set1_epi8(static_cast<char>(kTab));
-  const __m128i line_feeds = _mm_set1_epi8(static_cast<char>(kLineFeed));
-  const __m128i carriage_returns = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
-  const __m128i nuls = _mm_setzero_si128();
-  constexpr unsigned kNone = ~0u;
-  uint64_t tab_mask = 0;   // the tabs before the line feed in the first 64 bytes
-  unsigned line_feed = 0;  // offset of the line feed
-  unsigned odd = kNone;    // offset of the one NUL or carriage return before it
-  for (unsigned offset = 0;; offset += kChunkSize) {
-    const unsigned char* const at = start + offset;
-    if (at >= stop || readable - at < 2 * kChunkSize || offset + 2 * kChunkSize > kLineRecordSize) return nullptr;
-    const auto left = static_cast<std::size_t>(stop - at);
-    const unsigned looked_at = left < kChunkSize ? (1u << left) - 1 : 0xFFFFu;
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i tab_bytes = _mm_cmpeq_epi8(chunk, tabs);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(record + offset), _mm_andnot_si128(tab_bytes, chunk));
-    unsigned tab_bits = looked_at & static_cast<unsigned>(_mm_movemask_epi8(tab_bytes));
-    const unsigned line_feed_bits =
-        looked_at & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, line_feeds)));
-    unsigned odd_bits = looked_at & static_cast<unsigned>(_mm_movemask_epi8(
-                                        _mm_or_si128(_mm_cmpeq_epi8(chunk, nuls), _mm_cmpeq_epi8(chunk, carriage_returns))));
-    if (line_feed_bits != 0) {
-      const unsigned before = (line_feed_bits & (0u - line_feed_bits)) - 1;  // the bytes before the line feed
-      tab_bits &= before;
-      odd_bits &= before;
-      line_feed = offset + static_cast<unsigned>(__builtin_ctz(line_feed_bits));
-    }
-    if (odd_bits != 0) {
-      // One at most, and it must be the carriage return before the line feed.
-      if (odd != kNone || (odd_bits & (odd_bits - 1)) != 0) return nullptr;
-      odd = offset + static_cast<unsigned>(__builtin_ctz(odd_bits));
-    }
-    if (offset < kTabMaskBytes) {
-      tab_mask |= static_cast<uint64_t>(tab_bits) << offset;
-    } else if (tab_bits != 0) {
-      // More tabs past the mask: the line is usual only if the five are in it.
-      uint64_t rest = tab_mask;
-      for (int k = 0; k + 1 < kRecordFields; ++k) rest &= rest - 1;
-      if (rest == 0) return nullptr;
-    }
-    if (line_feed_bits != 0) break;
+  // How far whole chunks may be taken from the line's start.
+  std::ptrdiff_t reach = stop - start;
+  if (readable - start - std::ptrdiff_t{kChunkSize} < reach) reach = readable - start - std::ptrdiff_t{kChunkSize};
+  if (std::ptrdiff_t{kLineRecordSize - kChunkSize} < reach) reach = kLineRecordSize - kChunkSize;
+  uint64_t tabs = 0;   // the tabs before the line feed in the first 64 bytes
+  unsigned wrong = 0;  // a NUL, or a carriage return that no line feed follows
+  unsigned odd_last = 0;  // the chunk before ended with a NUL or a carriage return
+  unsigned offset = 0;
+  ChunkBits bits;
+  for (;; offset += kChunkSize) {
+    if (static_cast<std::ptrdiff_t>(offset + kChunkSize) > reach) return nullptr;
+    bits = TakeChunk(start + offset, record + offset);
+    if (bits.line_feeds != 0) break;
+    wrong |= (bits.odd & 0x7FFFu) | odd_last;
+    odd_last = bits.odd >> (kChunkSize - 1);
+    if (!NoteTabs(&tabs, bits.tabs, offset)) return nullptr;
   }
-  unsigned carriage_return = 0;  // 1 when a carriage return comes right before the line feed
-  if (odd != kNone) {
-    if (odd + 1 != line_feed || start[odd] != kCarriageReturn) return nullptr;
-    carriage_return = 1;
-  }
+  const unsigned first = bits.line_feeds & (0u - bits.line_feeds);  // the line feed's bit
+  const unsigned before = first - 1;                                 // the bytes before it
+  if (!NoteTabs(&tabs, bits.tabs & before, offset)) return nullptr;
+  // The one NUL or carriage return allowed is the byte right before the line feed.
+  const unsigned odd_before = bits.odd & before;
+  wrong |= (odd_before & ~(first >> 1)) | (first != 1 ? odd_last : 0);
+  if (wrong != 0) return nullptr;
+  const unsigned line_feed = offset + static_cast<unsigned>(__builtin_ctz(first));
+  const unsigned carriage_return = (odd_before | odd_last) != 0 ? 1 : 0;
+  if (carriage_return != 0 && start[line_feed - 1] != kCarriageReturn) return nullptr;
   const unsigned line_end = line_feed - carriage_return;  // past the last field
-  const unsigned code = NextFieldStart(&tab_mask);
-  const unsigned key2 = NextFieldStart(&tab_mask);
-  const unsigned key3 = NextFieldStart(&tab_mask);
-  const unsigned declared = NextFieldStart(&tab_mask);  // where the label goes
-  const unsigned label = NextFieldStart(&tab_mask);     // where it is in the line
+  const unsigned code = NextFieldStart(&tabs);
+  const unsigned key2 = NextFieldStart(&tabs);
+  const unsigned key3 = NextFieldStart(&tabs);
+  const unsigned declared = NextFieldStart(&tabs);  // where the label goes
+  const unsigned label = NextFieldStart(&tabs);     // where it is in the line
   unsigned end;  // where the record's last NUL goes
   uint16_t count;
   if (label != 0) {
     // The label, from past the fifth tab to the line's end, goes where the
     // declared length began; its chunks are taken from the line, which is
-    // readable 32 bytes past its line feed, and end before the record does.
+    // readable 32 bytes past its last chunk's start, and end before the
+    // record does.
     const unsigned label_length = line_end - label;
     for (unsigned k = 0; k < label_length; k += kChunkSize) {
       const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + label + k));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(record + declared + k),
-                       _mm_andnot_si128(_mm_cmpeq_epi8(chunk, tabs), chunk));
+                       _mm_andnot_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(kTab))), chunk));
     }
     end = declared + label_length;
     count = kRecordFields;
