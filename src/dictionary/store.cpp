@@ -37,6 +37,17 @@ bool FindFields(const char* record, uint16_t length, uint16_t starts[kRecordFiel
   return true;
 }
 
+// Whether a table field of `length` bytes names the table `current`, whose
+// name has `current_length`.
+inline bool SameName(const char* current, uint16_t current_length, const char* name, uint16_t length) {
+  if (length != current_length) return false;
+  // Inline: names are a few bytes long, shorter than a call to memcmp costs.
+  for (uint16_t i = 0; i < length; ++i) {
+    if (current[i] != name[i]) return false;
+  }
+  return true;
+}
+
 // Where the record's five fields begin: as the line reader noted them, or
 // found again when a NUL byte of the line kept it from knowing. Null when the
 // record has fewer than five.
@@ -244,11 +255,6 @@ uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
   assert(length <= kPoolBlockSize);
   RecordFault unused;
   if (fault == nullptr) fault = &unused;
-  if (fields != nullptr && AddUsualRecord(store, record, length, *fields)) {
-    *fault = RecordFault::kNone;
-    return TAB_OK;
-  }
-
   // The store's limits are judged before anything is taken, so a refused
   // record leaves the store as it was.
   uint16_t found[kRecordFields];
@@ -298,6 +304,7 @@ uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
     table->max_row_size = length;
     table->row_count = 1;
     store->current_name_length = name_length;
+    store->current_name_head = NameHead(record, name_length);
   }
   IndexRow(store, joins_current, row);
   return TAB_OK;
@@ -320,6 +327,7 @@ void ResetStore(DictionaryStore* store) {
   store->index_used = 0;
   store->listing_entry = 0;
   store->current_name_length = 0;
+  store->current_name_head = 0;
 }
 
 const RowNode* FindRowByCode(const DictionaryStore* store, const char* code) {
