@@ -184,9 +184,11 @@ inline bool NamesCurrentTable(const DictionaryStore* store, const char* current,
 // index as they stand. It is added as AddRecord would add it, with none of
 // the judgement of the other cases; false, with nothing done, for any other
 // record, which AddRecord then takes. Inline, so that the reading's loop
-// adds most rows without a call. `record` is a line record of
+// adds most rows without a call (always: the compiler would otherwise make
+// it a function of its own in the shared library). `record` is a line record of
 // kLineRecordSize bytes, whose first eight may be read whatever `length`.
-inline bool AddUsualRecord(DictionaryStore* store, const char* record, uint16_t length, const FieldStarts& fields) {
+__attribute__((always_inline)) inline bool AddUsualRecord(DictionaryStore* store, const char* record,
+                                                          uint16_t length, const FieldStarts& fields) {
   if (!fields.known || fields.count < kRecordFields || store->table_count == 0 || store->block_count == 0 ||
       store->row_block == nullptr) {
     return false;
