@@ -323,6 +323,9 @@ __attribute__((noinline)) uint16_t ReadFileSideLine(CharSource* source, char* re
   assert(block != nullptr && block->position <= block->filled && block->filled <= kFileBlockSize);
   LineState line{record, fields};
   uint16_t looked_at = 0;  // characters of this line
+#if !defined(__SSE2__)
+  static_cast<void>(usual_tried);  // every line is read per separator
+#endif
   for (;;) {
     if (block->position == block->filled) {
       if (block->result != TAB_OK) return block->result;
