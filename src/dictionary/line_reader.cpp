@@ -1,6 +1,7 @@
 #include "dictionary/line_reader.h"
 
 #include <cassert>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -173,88 +174,135 @@ __attribute__((always_inline)) inline const unsigned char* ScanLine(const unsign
 }
 
 #if defined(__SSE2__)
-// The common line, read whole in one scan: it ends within `stop`, holds no
-// NUL byte and no carriage return but one right before its line feed, and
-// is short enough that every chunk and every store stays 32 bytes inside
-// `readable` and the record. Each chunk is stored where it stands with its
-// tabs turned into NULs, the first five tabs are noted, and the label then
-// moves over the declared length: no test per character, and no branch per
-// field. Null for any other line, which ScanLine then reads from its start
-// as if this had never looked at it.
+// The tabs noted of a usual line: those of its first 64 bytes. A usual line
+// has its first five there, or fewer and no more after them.
+constexpr unsigned kTabMaskBytes = 64;
+
+// The bits of one chunk: tabs, line feeds, and the bytes that keep a line
+// from being usual unless they are its carriage return (NULs and carriage
+// returns).
+struct ChunkBits {
+  unsigned tabs;
+  unsigned line_feeds;
+  unsigned odd;
+};
+
+// The chunk at `at`, stored at `to` with its tabs made NULs, and its bits.
+__attribute__((always_inline)) inline ChunkBits TakeChunk(const unsigned char* at, char* to) {
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i tab_bytes = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(kTab)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_andnot_si128(tab_bytes, chunk));
+  const __m128i odd_bytes = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_setzero_si128()),
+                                         _mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(kCarriageReturn))));
+  return ChunkBits{
+      static_cast<unsigned>(_mm_movemask_epi8(tab_bytes)),
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(kLineFeed))))),
+      static_cast<unsigned>(_mm_movemask_epi8(odd_bytes))};
+}
+
+// Notes the tabs of the chunk at `offset` in `tabs`; false when they stand
+// past the mask and the mask does not hold five tabs already.
+inline bool NoteTabs(uint64_t* tabs, unsigned chunk_tabs, unsigned offset) {
+  if (offset < kTabMaskBytes) {
+    *tabs |= static_cast<uint64_t>(chunk_tabs) << offset;
+    return true;
+  }
+  uint64_t fifth = *tabs;
+  for (int k = 0; k + 1 < kRecordFields; ++k) fifth &= fifth - 1;
+  return chunk_tabs == 0 || fifth != 0;
+}
+
+// Where the field after the lowest tab of `tabs` begins, 0 when there is no
+// tab; the tab is taken off `tabs`.
+inline unsigned NextFieldStart(uint64_t* tabs) {
+  const unsigned start = *tabs != 0 ? static_cast<unsigned>(__builtin_ctzll(*tabs)) + 1 : 0;
+  *tabs &= *tabs - 1;
+  return start;
+}
+
+// The common line, read whole in one scan and ended as EndLine ends a line:
+// it ends within `stop`, holds no NUL byte and no carriage return but one
+// right before its line feed, has its first five tabs in its first 64
+// bytes, and is short enough that every chunk is whole before `stop`, has
+// 32 bytes readable from its start and stays 32 bytes inside the record.
+// Each chunk is stored where it stands with its tabs turned into NULs, the
+// tabs are noted in one mask, and the label then moves over the declared
+// length: no test per character, and no branch per field. Only the line
+// feed ends the scan; a wrong byte is noted and judged at the end. The field
+// starts go from registers to `fields` once, each in a store of its own, so
+// that every later load of one finds it in one store. Null for any other
+// line, with nothing but `record` written, which ScanLine then reads from
+// its start as if this had never looked at it.
 __attribute__((always_inline)) inline const unsigned char* ReadWholeLine(const unsigned char* start,
                                                                          const unsigned char* stop,
                                                                          const unsigned char* readable, char* record,
-                                                                         uint16_t* written, uint16_t field_start[],
-                                                                         uint16_t* tab_count) {
-  const __m128i tabs = _mm_set1_epi8(static_cast<char>(kTab));
-  const __m128i line_feeds = _mm_set1_epi8(static_cast<char>(kLineFeed));
-  const __m128i carriage_returns = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
-  const __m128i nuls = _mm_setzero_si128();
-  unsigned tab_at[kRecordFields];  // the first five tabs
-  unsigned found = 0;
-  unsigned line_feed = 0;         // offset of the line feed
-  unsigned carriage_return = 0;   // 1 when a carriage return comes right before it
-  unsigned last_was_cr = 0;       // the chunk before ended with a carriage return
-  for (unsigned offset = 0;; offset += kChunkSize) {
-    const unsigned char* const at = start + offset;
-    if (at >= stop || readable - at < 2 * kChunkSize || offset + 2 * kChunkSize > kLineRecordSize) return nullptr;
-    const auto left = static_cast<std::size_t>(stop - at);
-    const unsigned looked_at = left < kChunkSize ? (1u << left) - 1 : 0xFFFFu;
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i tab_bytes = _mm_cmpeq_epi8(chunk, tabs);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(record + offset), _mm_andnot_si128(tab_bytes, chunk));
-    unsigned tab_bits = looked_at & static_cast<unsigned>(_mm_movemask_epi8(tab_bytes));
-    const unsigned line_feed_bits =
-        looked_at & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, line_feeds)));
-    const unsigned nul_bits = looked_at & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, nuls)));
-    const unsigned cr_bits =
-        looked_at & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, carriage_returns)));
-    if (line_feed_bits == 0) {
-      // A carriage return may only be the one before the line feed, which
-      // the next chunk must then begin with.
-      if ((nul_bits | (cr_bits & 0x7FFFu) | last_was_cr) != 0) return nullptr;
-      last_was_cr = cr_bits;
-    } else {
-      const unsigned first = line_feed_bits & (0u - line_feed_bits);
-      const unsigned before = first - 1;  // the bytes before the line feed
-      const unsigned cr_before = cr_bits & before;
-      if ((nul_bits & before) != 0 || (cr_before & ~(first >> 1)) != 0 || (last_was_cr != 0 && first != 1)) {
-        return nullptr;
-      }
-      carriage_return = (cr_before | last_was_cr) != 0 ? 1 : 0;
-      tab_bits &= before;
-      line_feed = offset + static_cast<unsigned>(__builtin_ctz(line_feed_bits));
-    }
-    for (; tab_bits != 0 && found < kRecordFields; tab_bits &= tab_bits - 1) {
-      tab_at[found++] = offset + static_cast<unsigned>(__builtin_ctz(tab_bits));
-    }
-    if (line_feed_bits != 0) break;
+                                                                         uint16_t* length, DigestCount* digest,
+                                                                         FieldStarts* fields) {
+  // How far whole chunks may be taken from the line's start.
+  std::ptrdiff_t reach = stop - start;
+  if (readable - start - std::ptrdiff_t{kChunkSize} < reach) reach = readable - start - std::ptrdiff_t{kChunkSize};
+  if (std::ptrdiff_t{kLineRecordSize - kChunkSize} < reach) reach = kLineRecordSize - kChunkSize;
+  uint64_t tabs = 0;   // the tabs before the line feed in the first 64 bytes
+  unsigned wrong = 0;  // a NUL, or a carriage return that no line feed follows
+  unsigned odd_last = 0;  // the chunk before ended with a NUL or a carriage return
+  unsigned offset = 0;
+  ChunkBits bits;
+  for (;; offset += kChunkSize) {
+    if (static_cast<std::ptrdiff_t>(offset + kChunkSize) > reach) return nullptr;
+    bits = TakeChunk(start + offset, record + offset);
+    if (bits.line_feeds != 0) break;
+    wrong |= (bits.odd & 0x7FFFu) | odd_last;
+    odd_last = bits.odd >> (kChunkSize - 1);
+    if (!NoteTabs(&tabs, bits.tabs, offset)) return nullptr;
   }
+  const unsigned first = bits.line_feeds & (0u - bits.line_feeds);  // the line feed's bit
+  const unsigned before = first - 1;                                 // the bytes before it
+  if (!NoteTabs(&tabs, bits.tabs & before, offset)) return nullptr;
+  // The one NUL or carriage return allowed is the byte right before the line feed.
+  const unsigned odd_before = bits.odd & before;
+  wrong |= (odd_before & ~(first >> 1)) | (first != 1 ? odd_last : 0);
+  if (wrong != 0) return nullptr;
+  const unsigned line_feed = offset + static_cast<unsigned>(__builtin_ctz(first));
+  const unsigned carriage_return = (odd_before | odd_last) != 0 ? 1 : 0;
+  if (carriage_return != 0 && start[line_feed - 1] != kCarriageReturn) return nullptr;
   const unsigned line_end = line_feed - carriage_return;  // past the last field
-  unsigned end;  // where the record's last NUL goes, which EndLine writes
-  if (found == kRecordFields) {
+  const unsigned code = NextFieldStart(&tabs);
+  const unsigned key2 = NextFieldStart(&tabs);
+  const unsigned key3 = NextFieldStart(&tabs);
+  const unsigned declared = NextFieldStart(&tabs);  // where the label goes
+  const unsigned label = NextFieldStart(&tabs);     // where it is in the line
+  unsigned end;  // where the record's last NUL goes
+  uint16_t count;
+  if (label != 0) {
     // The label, from past the fifth tab to the line's end, goes where the
     // declared length began; its chunks are taken from the line, which is
-    // readable 32 bytes past its line feed, and end before the record does.
-    const unsigned to = tab_at[3] + 1;
-    const unsigned from = tab_at[4] + 1;
-    const unsigned label_length = line_end - from;
+    // readable 32 bytes past its last chunk's start, and end before the
+    // record does.
+    const unsigned label_length = line_end - label;
     for (unsigned k = 0; k < label_length; k += kChunkSize) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + from + k));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(record + to + k),
-                       _mm_andnot_si128(_mm_cmpeq_epi8(chunk, tabs), chunk));
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + label + k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(record + declared + k),
+                       _mm_andnot_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(kTab))), chunk));
     }
-    end = to + label_length;
-  } else if (found == kRecordFields - 1) {
-    end = tab_at[3] + 1;  // the declared length is not kept, and no label follows it
+    end = declared + label_length;
+    count = kRecordFields;
+  } else if (declared != 0) {
+    end = declared;  // the declared length is not kept, and no label follows it
+    count = kRecordFields;
   } else {
     end = line_end;
+    count = static_cast<uint16_t>(key3 != 0 ? 4 : key2 != 0 ? 3 : code != 0 ? 2 : 1);
   }
-  *written = static_cast<uint16_t>(end);
-  *tab_count = static_cast<uint16_t>(found);
-  for (unsigned k = 0; k + 1 < kRecordFields; ++k) {
-    field_start[k + 1] = k < found ? static_cast<uint16_t>(tab_at[k] + 1) : 0;
-  }
+  record[end] = '\0';
+  CountLine(digest, code == 0 ? nullptr : record + code, static_cast<uint16_t>(line_feed + 1));
+  *length = static_cast<uint16_t>(end + 1);
+  fields->start[0] = 0;
+  fields->start[1] = static_cast<uint16_t>(code);
+  fields->start[2] = static_cast<uint16_t>(key2);
+  fields->start[3] = static_cast<uint16_t>(key3);
+  fields->start[4] = static_cast<uint16_t>(declared);
+  fields->count = count;
+  fields->known = true;
   return start + line_feed + 1;
 }
 #endif
@@ -267,13 +315,17 @@ __attribute__((always_inline)) inline const unsigned char* ReadWholeLine(const u
 // The file's side: the line's bytes are looked at where the block holds
 // them, and the block is filled again from the stream as the line goes on.
 // What the stream said after a block's last byte (the end, or a read error)
-// is the outcome of the request for the byte after it.
-uint16_t ReadFileSideLine(CharSource* source, char* record, uint16_t* length,
-                          DigestCount* digest, FieldStarts* fields) {
+// is the outcome of the request for the byte after it. `usual_tried`: the
+// line, from where the block stands, is known not to be a usual one.
+__attribute__((noinline)) uint16_t ReadFileSideLine(CharSource* source, char* record, uint16_t* length,
+                                                    DigestCount* digest, FieldStarts* fields, bool usual_tried) {
   FileBlock* const block = source->block;
   assert(block != nullptr && block->position <= block->filled && block->filled <= kFileBlockSize);
   LineState line{record, fields};
   uint16_t looked_at = 0;  // characters of this line
+#if !defined(__SSE2__)
+  static_cast<void>(usual_tried);  // every line is read per separator
+#endif
   for (;;) {
     if (block->position == block->filled) {
       if (block->result != TAB_OK) return block->result;
@@ -282,6 +334,7 @@ uint16_t ReadFileSideLine(CharSource* source, char* record, uint16_t* length,
       AddToContentHash(&block->taken, block->bytes, count);
       block->filled = count;
       block->position = 0;
+      usual_tried = false;
       if (count == 0) return block->result;
     }
     // 521 characters have come without a line feed: one more makes the line too long.
@@ -291,12 +344,12 @@ uint16_t ReadFileSideLine(CharSource* source, char* record, uint16_t* length,
     const uint16_t room = static_cast<uint16_t>(kMaxLineLength - looked_at);
     const unsigned char* const stop = start + (available < room ? available : room);
 #if defined(__SSE2__)
-    if (looked_at == 0) {
-      const unsigned char* const whole = ReadWholeLine(start, stop, block->bytes + block->filled + kFileBlockSlack,
-                                                       record, &line.written, line.field_start, &line.tabs);
+    if (looked_at == 0 && !usual_tried) {
+      const unsigned char* const whole =
+          ReadWholeLine(start, stop, block->bytes + block->filled + kFileBlockSlack, record, length, digest, fields);
       if (whole != nullptr) {
         block->position = static_cast<uint16_t>(whole - block->bytes);
-        return EndLine(&line, static_cast<uint16_t>(whole - start), length, digest);
+        return TAB_OK;
       }
     }
 #endif
@@ -308,21 +361,18 @@ uint16_t ReadFileSideLine(CharSource* source, char* record, uint16_t* length,
   }
 }
 
-// The side of a text in memory.
-uint16_t ReadTextLine(CharSource* source, char* record, uint16_t* length,
-                      DigestCount* digest, FieldStarts* fields) {
+// Where a line of a text in memory that starts at `start` is looked at up to.
+inline const unsigned char* TextLineStop(const unsigned char* start, const unsigned char* end) {
+  return end - start > kMaxLineLength ? start + kMaxLineLength : end;
+}
+
+// The side of a text in memory, for a line that is not a usual one.
+__attribute__((noinline)) uint16_t ReadTextLine(CharSource* source, char* record, uint16_t* length,
+                                                DigestCount* digest, FieldStarts* fields) {
   const unsigned char* const start = source->text + source->position;
   const unsigned char* const end = source->text + source->text_length;
-  const unsigned char* const stop = end - start > kMaxLineLength ? start + kMaxLineLength : end;
+  const unsigned char* const stop = TextLineStop(start, end);
   LineState line{record, fields};
-#if defined(__SSE2__)
-  const unsigned char* const whole =
-      ReadWholeLine(start, stop, end, record, &line.written, line.field_start, &line.tabs);
-  if (whole != nullptr) {
-    source->position = static_cast<std::size_t>(whole - source->text);
-    return EndLine(&line, static_cast<uint16_t>(whole - start), length, digest);
-  }
-#endif
   const unsigned char* after = ScanLine(start, stop, end, &line);
   if (after != nullptr) {
     source->position = static_cast<std::size_t>(after - source->text);
@@ -336,13 +386,48 @@ uint16_t ReadTextLine(CharSource* source, char* record, uint16_t* length,
   return TAB_ERR_LINE_TOO_LONG;
 }
 
+// A caller that does not ask where the fields are gets a line all the same.
+__attribute__((noinline)) uint16_t ReadLineUnasked(CharSource* source, char* record, uint16_t* length,
+                                                   DigestCount* digest) {
+  FieldStarts unasked;
+  return ReadDictionaryLine(source, record, length, digest, &unasked);
+}
+
 }  // namespace
 
+// The usual line is read here, on either side, and the rest in functions of
+// their own: what they keep on the stack then costs this path nothing.
 uint16_t ReadDictionaryLine(CharSource* source, char* record, uint16_t* length,
                             DigestCount* digest, FieldStarts* fields) {
+  if (fields == nullptr) return ReadLineUnasked(source, record, length, digest);
+  bool usual_tried = false;
   if (source->selection == SourceSelection::kFileSource) {
-    return ReadFileSideLine(source, record, length, digest, fields);
+#if defined(__SSE2__)
+    FileBlock* const block = source->block;
+    if (block->position != block->filled) {
+      const unsigned char* const start = block->bytes + block->position;
+      const uint16_t available = static_cast<uint16_t>(block->filled - block->position);
+      const unsigned char* const stop = start + (available < kMaxLineLength ? available : kMaxLineLength);
+      const unsigned char* const whole =
+          ReadWholeLine(start, stop, block->bytes + block->filled + kFileBlockSlack, record, length, digest, fields);
+      if (whole != nullptr) {
+        block->position = static_cast<uint16_t>(whole - block->bytes);
+        return TAB_OK;
+      }
+      usual_tried = true;
+    }
+#endif
+    return ReadFileSideLine(source, record, length, digest, fields, usual_tried);
   }
+#if defined(__SSE2__)
+  const unsigned char* const start = source->text + source->position;
+  const unsigned char* const end = source->text + source->text_length;
+  const unsigned char* const whole = ReadWholeLine(start, TextLineStop(start, end), end, record, length, digest, fields);
+  if (whole != nullptr) {
+    source->position = static_cast<std::size_t>(whole - source->text);
+    return TAB_OK;
+  }
+#endif
   return ReadTextLine(source, record, length, digest, fields);
 }
 

@@ -28,8 +28,11 @@ uint16_t ReadSourceIntoStore(DictionaryStore* store, CharSource* source, SourceR
     if (result != TAB_OK) return EndReading(reading, result);
     // Past the limit nothing more is stored, so a file takes no more memory
     // than one that can verify; its lines are judged all the same.
-    result = reading->over_limit_row == 0 ? AddRecord(store, record, length, &reading->refused, &fields)
-                                          : CountRecord(&counts, record, length, &reading->refused, &fields);
+    if (reading->over_limit_row != 0) {
+      result = CountRecord(&counts, record, length, &reading->refused, &fields);
+    } else if (!AddUsualRecord(store, record, length, fields)) {
+      result = AddRecord(store, record, length, &reading->refused, &fields);
+    }
     if (result != TAB_OK) return EndReading(reading, result);
     ++reading->rows;
     // Every other row adds at least its line feed to the count.

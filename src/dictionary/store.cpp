@@ -188,45 +188,12 @@ void IndexRow(DictionaryStore* store, bool joins_current, const RowNode* row) {
       }
     }
   }
-  if (store->listing_entry == store->table_count) IndexName(store, row->code)->listed = true;
-}
-
-// The usual record: one more row of the table before it, which the limits
-// take, with room for it in the pool block, in the row block and in the
-// index as they stand. It is added as AddRecord would add it, with none of
-// the judgement of the other cases; false, with nothing done, for any other
-// record.
-inline bool AddRowToCurrentTable(DictionaryStore* store, const char* record, uint16_t length,
-                                 const FieldStarts* fields) {
-  if (fields == nullptr || !fields->known || fields->count < kRecordFields || store->table_count == 0 ||
-      store->block_count == 0 || store->row_block == nullptr) {
-    return false;
-  }
-  TableEntry* const table = &store->directory[store->table_count - 1];
-  const uint16_t name_length = static_cast<uint16_t>(fields->start[1] - 1);
-  if (table->row_count == kMaxRowCount || kPoolBlockSize - store->fill_position < length ||
-      store->rows_taken == kRowBlockRows || 2 * (store->index_used + 2) > store->index_slots ||
-      !SameName(table->name, store->current_name_length, record, name_length)) {
-    return false;
-  }
-  char* const copy = store->pool_blocks[store->block_count - 1] + store->fill_position;
-  RowNode* const row = &store->row_block->rows[store->rows_taken++];
-  std::memcpy(copy, record, length);
-  store->fill_position += length;
-  row->code = copy + fields->start[1];
-  row->key2 = copy + fields->start[2];
-  row->key3 = copy + fields->start[3];
-  row->label = copy + fields->start[4];
-  row->next = nullptr;
-  table->last_row->next = row;
-  table->last_row = row;
-  if (length > table->max_row_size) table->max_row_size = length;
-  ++table->row_count;
-  if (store->listing_entry == store->table_count) IndexName(store, row->code)->listed = true;
-  return true;
+  if (store->listing_entry == store->table_count) IndexListedCode(store, row->code);
 }
 
 }  // namespace
+
+void IndexListedCode(DictionaryStore* store, const char* code) { IndexName(store, code)->listed = true; }
 
 const TableEntry* FindListedTable(const DictionaryStore* store, const char* name) {
   if (store->index == nullptr) return nullptr;
@@ -288,11 +255,6 @@ uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
   assert(length <= kPoolBlockSize);
   RecordFault unused;
   if (fault == nullptr) fault = &unused;
-  if (AddRowToCurrentTable(store, record, length, fields)) {
-    *fault = RecordFault::kNone;
-    return TAB_OK;
-  }
-
   // The store's limits are judged before anything is taken, so a refused
   // record leaves the store as it was.
   uint16_t found[kRecordFields];
@@ -342,6 +304,7 @@ uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
     table->max_row_size = length;
     table->row_count = 1;
     store->current_name_length = name_length;
+    store->current_name_head = NameHead(record, name_length);
   }
   IndexRow(store, joins_current, row);
   return TAB_OK;
@@ -364,6 +327,7 @@ void ResetStore(DictionaryStore* store) {
   store->index_used = 0;
   store->listing_entry = 0;
   store->current_name_length = 0;
+  store->current_name_head = 0;
 }
 
 const RowNode* FindRowByCode(const DictionaryStore* store, const char* code) {

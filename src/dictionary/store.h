@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "dictionary/text_format.h"
 
@@ -68,6 +69,7 @@ struct DictionaryStore {
   std::size_t index_used;
   uint16_t listing_entry;   // directory index + 1 of the first NOM_TABLE run, 0 for none
   uint16_t current_name_length;  // of the last entry's name, which the next record is compared with
+  uint64_t current_name_head;    // its first eight bytes as NameHead gives them
 };
 
 // Every allocation of the loader and the verification goes through these two.
@@ -136,6 +138,84 @@ uint16_t CountRecord(StoreCounts* counts, const char* record, uint16_t length, R
 // which spares looking for them again.
 uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
                    RecordFault* fault = nullptr, const FieldStarts* fields = nullptr);
+
+// Notes that the first run of NOM_TABLE has a row whose code is `code`; the
+// index has room for the name.
+void IndexListedCode(DictionaryStore* store, const char* code);
+
+// The first bytes of a table name of `length` bytes, eight at most, as one
+// word whose other bytes are zero: what a table name is compared by first.
+inline uint64_t NameHead(const char* name, uint16_t length) {
+  unsigned char bytes[sizeof(uint64_t)] = {};
+  std::memcpy(bytes, name, length < sizeof bytes ? length : sizeof bytes);
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// The same word from a name with eight bytes readable, in one load.
+inline uint64_t NameHeadOfRecord(const char* record, uint16_t length) {
+  uint64_t word;
+  std::memcpy(&word, record, sizeof word);
+  if (length >= sizeof word) return word;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return word & ~(~uint64_t{0} >> (8 * length));
+#else
+  return word & ((uint64_t{1} << (8 * length)) - 1);
+#endif
+}
+
+// Whether the table field of `record`, a line record, `length` bytes, names
+// the current table: by the heads of the two names, and the bytes past them
+// one by one.
+inline bool NamesCurrentTable(const DictionaryStore* store, const char* current, const char* record,
+                              uint16_t length) {
+  if (length != store->current_name_length || NameHeadOfRecord(record, length) != store->current_name_head) {
+    return false;
+  }
+  for (uint16_t i = 8; i < length; ++i) {
+    if (current[i] != record[i]) return false;
+  }
+  return true;
+}
+
+// The usual record: one more row of the table before it, which the limits
+// take, with room for it in the pool block, in the row block and in the
+// index as they stand. It is added as AddRecord would add it, with none of
+// the judgement of the other cases; false, with nothing done, for any other
+// record, which AddRecord then takes. Inline, so that the reading's loop
+// adds most rows without a call (always: the compiler would otherwise make
+// it a function of its own in the shared library). `record` is a line record of
+// kLineRecordSize bytes, whose first eight may be read whatever `length`.
+__attribute__((always_inline)) inline bool AddUsualRecord(DictionaryStore* store, const char* record,
+                                                          uint16_t length, const FieldStarts& fields) {
+  if (!fields.known || fields.count < kRecordFields || store->table_count == 0 || store->block_count == 0 ||
+      store->row_block == nullptr) {
+    return false;
+  }
+  TableEntry* const table = &store->directory[store->table_count - 1];
+  const uint16_t name_length = static_cast<uint16_t>(fields.start[1] - 1);
+  if (table->row_count == kMaxRowCount || kPoolBlockSize - store->fill_position < length ||
+      store->rows_taken == kRowBlockRows || 2 * (store->index_used + 2) > store->index_slots ||
+      !NamesCurrentTable(store, table->name, record, name_length)) {
+    return false;
+  }
+  char* const copy = store->pool_blocks[store->block_count - 1] + store->fill_position;
+  RowNode* const row = &store->row_block->rows[store->rows_taken++];
+  std::memcpy(copy, record, length);
+  store->fill_position += length;
+  row->code = copy + fields.start[1];
+  row->key2 = copy + fields.start[2];
+  row->key3 = copy + fields.start[3];
+  row->label = copy + fields.start[4];
+  row->next = nullptr;
+  table->last_row->next = row;
+  table->last_row = row;
+  if (length > table->max_row_size) table->max_row_size = length;
+  ++table->row_count;
+  if (store->listing_entry == store->table_count) IndexListedCode(store, row->code);
+  return true;
+}
 
 // Releases every block, row and the index, and empties the directory.
 void ResetStore(DictionaryStore* store);

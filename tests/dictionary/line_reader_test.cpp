@@ -237,8 +237,8 @@ TEST(LineReader, RandomLinesGiveTheFormatsRecordsFieldsAndCounts) {
 
 // Lines of the usual shapes, with and without a carriage return before the
 // line feed or elsewhere, shifted a byte at a time so that every separator
-// falls at every place of a 16-byte chunk: records, fields and counts are
-// the format's, line after line.
+// falls at every place of a 16-byte chunk, and on past the line's first 64
+// bytes: records, fields and counts are the format's, line after line.
 TEST(LineReader, UsualLinesAtEveryAlignmentGiveTheFormatsRecordsAndFields) {
   const std::string shapes[] = {"\tC\tk2\tk3", "\tC\tk2\tk3\t12", "\tC\t\t\t12\tLibelle",
                                 "\tCode\tk\t\t7\tLa\tbel", "\tC", ""};
@@ -247,7 +247,7 @@ TEST(LineReader, UsualLinesAtEveryAlignmentGiveTheFormatsRecordsAndFields) {
   std::string text;
   for (const std::string& shape : shapes) {
     for (const std::string& ending : endings) {
-      for (std::size_t name = 1; name <= 33; ++name) {
+      for (std::size_t name = 1; name <= 72; ++name) {
         lines.push_back(std::string(name, 'T') + shape + std::string(name % 17, 'L') + ending);
         text += lines.back();
       }

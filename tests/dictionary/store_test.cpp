@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "dictionary/reading.h"
+#include "dictionary/text_source.h"
 #include "fakes/fake_platform.h"
 #include "kortab.h"
 
@@ -66,6 +68,30 @@ TEST_F(StoreTest, TablesOpenWhenTheNameChangesSoASecondRunIsASecondEntry) {
   EXPECT_STREQ(store_->directory[1].name, "B");
   EXPECT_STREQ(store_->directory[2].name, "A");
   EXPECT_EQ(store_->directory[2].row_count, 1);
+}
+
+// The reading adds a row of the table before it in one quick step, which
+// compares the row's table name with the current table's by its first eight
+// bytes at once and the rest byte by byte: a name that differs at any byte,
+// or in length, opens a table of its own, and the same name joins its table.
+TEST_F(StoreTest, TheReadingsQuickRowsJoinOnlyATableOfTheSameName) {
+  const std::vector<std::string> names = {"G",         "G0",        "G00",       "G01",
+                                          "H00",       "TABLE_01",  "TABLE_01A", "TABLE_01B",
+                                          "TABLE_02B", "TABLE_01B", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPR"};
+  std::string text;
+  for (const std::string& name : names) {
+    for (int r = 0; r < 3; ++r) text += name + "\tC" + std::to_string(r) + "\t\t\t1\tL\r\n";
+  }
+  text += std::string(3, 'z') + "\tC\t\t\t1\tL\r\n";  // the text's last lines are read one byte at a time
+  ResetStore(store_.get());
+  CharSource source = TextCharSource(text.data(), text.size());
+  ASSERT_EQ(BuildStore(store_.get(), &source), TAB_OK);
+  ASSERT_EQ(store_->table_count, names.size() + 1);
+  for (std::size_t t = 0; t < names.size(); ++t) {
+    SCOPED_TRACE(names[t]);
+    EXPECT_EQ(store_->directory[t].name, names[t]);
+    EXPECT_EQ(store_->directory[t].row_count, 3);
+  }
 }
 
 TEST_F(StoreTest, FirstRecordWithEmptyTableNameOpensATable) {
