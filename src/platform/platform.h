@@ -76,11 +76,12 @@ int CloseStream(Stream* stream);                          // 0 on success
 
 // What the system says of the file under an open stream, so that a load can
 // tell a file replaced or rewritten while it read it: the file's place
-// (device and inode; volume serial and file index) with its size and times.
-// An in-place write within one tick of the system's clock may leave every
-// field as it was: the loader compares the bytes as well.
+// (device and inode; on Windows the file index alone) with its size and
+// times. An in-place write within one tick of the system's clock may leave
+// every field as it was, and two files of two Windows volumes may share an
+// index: the loader compares the bytes as well.
 struct FileIdentity {
-  uint64_t volume;
+  uint64_t volume;   // the device; 0 on Windows
   uint64_t index;
   uint64_t size;
   int64_t modified;  // the last write, in the system's own units

@@ -171,16 +171,56 @@ int64_t FileTimeValue(const FILETIME& time) {
 
 }  // namespace
 
+namespace {
+
+// The system's own query of an open file, which gives its file index alone.
+// It is looked up in ntdll, which every process has loaded, so that the
+// library imports nothing more.
+constexpr ULONG kFileInternalInformation = 6;
+struct IoStatus {
+  union {
+    LONG status;
+    void* pointer;
+  };
+  ULONG_PTR information;
+};
+using QueryInformationFile = LONG(NTAPI*)(HANDLE, IoStatus*, void*, ULONG, ULONG);
+
+bool ReadFileIndex(HANDLE handle, uint64_t* index) {
+  HMODULE system = GetModuleHandleA("ntdll.dll");
+  FARPROC found = system != nullptr ? GetProcAddress(system, "NtQueryInformationFile") : nullptr;
+  if (found == nullptr) return false;
+  auto query = reinterpret_cast<QueryInformationFile>(reinterpret_cast<void*>(found));
+  IoStatus status{};
+  LARGE_INTEGER value;
+  if (query(handle, &status, &value, sizeof value, kFileInternalInformation) < 0) return false;
+  *index = static_cast<uint64_t>(value.QuadPart);
+  return true;
+}
+
+}  // namespace
+
+// The file index, its size and its times, each through a query of its own.
+// GetFileInformationByHandle would give them at once, with the volume's
+// serial number, but that number comes through the volume's device: under
+// Wine that costs a millisecond a call, more than the rest of a load. A file
+// is told by its index alone, and two files of two volumes that share an
+// index are told apart by their bytes, which the loader compares anyway.
 bool IdentifyStream(Stream* stream, FileIdentity* identity) {
   *identity = FileIdentity{};
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(StreamFile(stream))));
-  BY_HANDLE_FILE_INFORMATION information;
-  if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &information)) return false;
-  identity->volume = information.dwVolumeSerialNumber;
-  identity->index = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
-  identity->size = (static_cast<uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-  identity->modified = FileTimeValue(information.ftLastWriteTime);
-  identity->changed = FileTimeValue(information.ftCreationTime);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  uint64_t index = 0;
+  LARGE_INTEGER size;
+  FILETIME created, written;
+  if (!ReadFileIndex(handle, &index) || !GetFileSizeEx(handle, &size) ||
+      !GetFileTime(handle, &created, nullptr, &written)) {
+    return false;
+  }
+  identity->index = index;
+  identity->size = static_cast<uint64_t>(size.QuadPart);
+  identity->modified = FileTimeValue(written);
+  identity->changed = FileTimeValue(created);
   return true;
 }
 
