@@ -307,6 +307,7 @@ uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
     store->current_name_head = NameHead(record, name_length);
   }
   IndexRow(store, joins_current, row);
+  NoteChecksumRow(store, row);
   return TAB_OK;
 }
 
@@ -328,22 +329,11 @@ void ResetStore(DictionaryStore* store) {
   store->listing_entry = 0;
   store->current_name_length = 0;
   store->current_name_head = 0;
-}
-
-const RowNode* FindRowByCode(const DictionaryStore* store, const char* code) {
-  for (uint16_t t = 0; t < store->table_count; ++t) {
-    const TableEntry* table = &store->directory[t];
-    const RowNode* row = table->first_row;
-    for (uint16_t r = 0; r < table->row_count && row != nullptr; ++r, row = row->next) {
-      if (std::strcmp(row->code, code) == 0) return row;
-    }
-  }
-  return nullptr;
+  store->checksum_row = nullptr;
 }
 
 const char* FindChecksumLabel(const DictionaryStore* store) {
-  const RowNode* row = FindRowByCode(store, kChecksumCode);
-  return row != nullptr ? row->label : nullptr;
+  return store->checksum_row != nullptr ? store->checksum_row->label : nullptr;
 }
 
 }  // namespace kortab

@@ -70,6 +70,7 @@ struct DictionaryStore {
   uint16_t listing_entry;   // directory index + 1 of the first NOM_TABLE run, 0 for none
   uint16_t current_name_length;  // of the last entry's name, which the next record is compared with
   uint64_t current_name_head;    // its first eight bytes as NameHead gives them
+  const RowNode* checksum_row;   // the first row, in file order, whose code is "Checksum"; null for none
 };
 
 // Every allocation of the loader and the verification goes through these two.
@@ -165,6 +166,15 @@ inline uint64_t NameHeadOfRecord(const char* record, uint16_t length) {
 #endif
 }
 
+// Notes `row` as the store's Checksum row when it is the first whose code is
+// "Checksum", so that the verification never walks the rows for it.
+inline void NoteChecksumRow(DictionaryStore* store, const RowNode* row) {
+  if (store->checksum_row == nullptr && row->code[0] == kChecksumCode[0] &&
+      std::strcmp(row->code, kChecksumCode) == 0) {
+    store->checksum_row = row;
+  }
+}
+
 // Whether the table field of `record`, a line record, `length` bytes, names
 // the current table: by the heads of the two names, and the bytes past them
 // one by one.
@@ -214,6 +224,7 @@ __attribute__((always_inline)) inline bool AddUsualRecord(DictionaryStore* store
   if (length > table->max_row_size) table->max_row_size = length;
   ++table->row_count;
   if (store->listing_entry == store->table_count) IndexListedCode(store, row->code);
+  NoteChecksumRow(store, row);
   return true;
 }
 
@@ -225,9 +236,6 @@ void ResetStore(DictionaryStore* store);
 // named `name` then; null otherwise. The same answer as walking NOM_TABLE's
 // rows and then the directory, from the index that AddRecord keeps.
 const TableEntry* FindListedTable(const DictionaryStore* store, const char* name);
-
-// The first row of any table whose code is `code`, in file order, or null.
-const RowNode* FindRowByCode(const DictionaryStore* store, const char* code);
 
 // The label of the first row, in file order, whose code is "Checksum"; null when none.
 const char* FindChecksumLabel(const DictionaryStore* store);

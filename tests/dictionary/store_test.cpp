@@ -94,6 +94,42 @@ TEST_F(StoreTest, TheReadingsQuickRowsJoinOnlyATableOfTheSameName) {
   }
 }
 
+// The Checksum label that the verification compares is the first row's, in
+// file order, whose code is exactly "Checksum": whether that row opened its
+// table or joined one, and whatever rows of that code follow.
+TEST_F(StoreTest, TheChecksumLabelIsTheFirstRowOfThatCodeInFileOrder) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* label;  // null: no Checksum row
+  };
+  const std::string row = "G00\tfr\t\t\t1\tFrench\r\n";
+  const std::vector<Case> cases = {
+      {"none", row + "G00\tChecksu\t\t\t1\tshort\r\nG00\tChecksums\t\t\t1\tlong\r\nG00\tchecksum\t\t\t1\tcase\r\n",
+       nullptr},
+      {"joins its table", row + "G00\tChecksum\t\t\t1\tfirst\r\nG00\tChecksum\t\t\t1\tsecond\r\n", "first"},
+      {"opens its table", row + "G999\tChecksum\t\t\t1\tfirst\r\nG00\tChecksum\t\t\t1\tsecond\r\n", "first"},
+      {"in a table's first row, later ones in others",
+       "G01\tChecksum\t\t\t1\tfirst\r\n" + row + "G999\tChecksum\t\t\t1\tlast\r\n", "first"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetStore(store_.get());
+    EXPECT_EQ(FindChecksumLabel(store_.get()), nullptr);
+    CharSource source = TextCharSource(c.text.data(), c.text.size());
+    ASSERT_EQ(BuildStore(store_.get(), &source), TAB_OK);
+    const char* label = FindChecksumLabel(store_.get());
+    if (c.label == nullptr) {
+      EXPECT_EQ(label, nullptr);
+    } else {
+      ASSERT_NE(label, nullptr);
+      EXPECT_STREQ(label, c.label);
+    }
+  }
+  ResetStore(store_.get());
+  EXPECT_EQ(FindChecksumLabel(store_.get()), nullptr);
+}
+
 TEST_F(StoreTest, FirstRecordWithEmptyTableNameOpensATable) {
   ASSERT_EQ(Add("\0C\0\0\0L\0"s), TAB_OK);
   ASSERT_EQ(Add("\0D\0\0\0M\0"s), TAB_OK);
