@@ -282,6 +282,7 @@ uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
   result = TakeRowNode(store, &row);
   if (result != TAB_OK) return result;
 
+  NoteChecksumRow(store, row, record + starts[1]);
   std::memcpy(copy, record, length);
   store->fill_position += length;
   row->code = copy + starts[1];
@@ -307,7 +308,6 @@ uint16_t AddRecord(DictionaryStore* store, const char* record, uint16_t length,
     store->current_name_head = NameHead(record, name_length);
   }
   IndexRow(store, joins_current, row);
-  NoteChecksumRow(store, row);
   return TAB_OK;
 }
 

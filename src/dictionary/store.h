@@ -166,13 +166,13 @@ inline uint64_t NameHeadOfRecord(const char* record, uint16_t length) {
 #endif
 }
 
-// Notes `row` as the store's Checksum row when it is the first whose code is
-// "Checksum", so that the verification never walks the rows for it.
-inline void NoteChecksumRow(DictionaryStore* store, const RowNode* row) {
-  if (store->checksum_row == nullptr && row->code[0] == kChecksumCode[0] &&
-      std::strcmp(row->code, kChecksumCode) == 0) {
-    store->checksum_row = row;
-  }
+// Notes `row`, whose code is `code` in the record it is copied from, as the
+// store's Checksum row when it is the first whose code is "Checksum", so that
+// the verification never walks the rows for it. The code is read from the
+// record, before the copy: read from the copy, it would wait for the copy's
+// stores.
+inline void NoteChecksumRow(DictionaryStore* store, const RowNode* row, const char* code) {
+  if (store->checksum_row == nullptr && IsChecksumCode(code)) store->checksum_row = row;
 }
 
 // Whether the table field of `record`, a line record, `length` bytes, names
@@ -212,6 +212,7 @@ __attribute__((always_inline)) inline bool AddUsualRecord(DictionaryStore* store
   }
   char* const copy = store->pool_blocks[store->block_count - 1] + store->fill_position;
   RowNode* const row = &store->row_block->rows[store->rows_taken++];
+  NoteChecksumRow(store, row, record + fields.start[1]);
   std::memcpy(copy, record, length);
   store->fill_position += length;
   row->code = copy + fields.start[1];
@@ -224,7 +225,6 @@ __attribute__((always_inline)) inline bool AddUsualRecord(DictionaryStore* store
   if (length > table->max_row_size) table->max_row_size = length;
   ++table->row_count;
   if (store->listing_entry == store->table_count) IndexListedCode(store, row->code);
-  NoteChecksumRow(store, row);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace kortab {
 
@@ -33,5 +34,10 @@ struct FieldStarts {
 
 // The code of the row that carries the digest.
 inline constexpr char kChecksumCode[] = "Checksum";
+
+// Whether `code`, a field with its NUL, is exactly kChecksumCode.
+inline bool IsChecksumCode(const char* code) {
+  return code[0] == kChecksumCode[0] && std::strcmp(code, kChecksumCode) == 0;
+}
 
 }  // namespace kortab

@@ -30,7 +30,7 @@ struct DigestCount {
 // code field is `code`: null for a line without a tab, which has no code and
 // counts like any other row. A Checksum row is not counted: false then.
 inline bool CountLine(DigestCount* count, const char* code, uint16_t characters) {
-  if (code != nullptr && code[0] == kChecksumCode[0] && std::strcmp(code, kChecksumCode) == 0) return false;
+  if (code != nullptr && IsChecksumCode(code)) return false;
   count->bytes += characters;
   return true;
 }
