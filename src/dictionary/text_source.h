@@ -17,9 +17,9 @@ enum class SourceSelection : uint16_t { kFileSource, kTextInMemory };
 
 // The file side takes its stream a block at a time, into a block that its
 // caller provides; the line reader looks at each byte once, in the block, on
-// its way into the record. A block as large as the stream's buffer (16 KiB
-// at most, platform/c_runtime.cpp) is read by the C runtime straight from
-// the file into the block, with no copy through the buffer.
+// its way into the record. A block at least as large as the stream's buffer
+// (8 KiB at most, platform/c_runtime.cpp) is read by the C runtime straight
+// from the file into the block, with no copy through the buffer.
 constexpr uint16_t kFileBlockSize = 16384;
 // Room after a block's last byte for the line reader's 16-byte loads.
 constexpr uint16_t kFileBlockSlack = 32;

@@ -21,11 +21,14 @@ std::FILE* File(Stream* stream) { return stream->file; }
 // verification's, beside the store. With 64 KiB each, a load of a 64 KiB
 // file took the heap past what the C library keeps at its top after a
 // release (128 KiB on glibc), so that every unload gave the heap back to the
-// system and every load faulted it in again. At 16 KiB a stream reads a
-// 64 KiB file in four reads, and both readers take their bytes in blocks of
-// their own anyway.
+// system and every load faulted it in again. Both readers take their bytes
+// in blocks of their own, of 16 KiB and 8 KiB: a read of at least the
+// buffer's size goes from the file straight into the reader's block, so at
+// 8 KiB neither reader's bytes are copied through the buffer, which is never
+// touched then, and the load's bytes take that much less of the processor's
+// caches.
 constexpr std::size_t kSmallestBuffer = 4096;
-constexpr std::size_t kLargestBuffer = 16 * 1024;
+constexpr std::size_t kLargestBuffer = 8 * 1024;
 
 }  // namespace
 

@@ -11,7 +11,7 @@ namespace kortab::platform {
 
 // A stream on `file`, opened already. With `size`, the file's length when it
 // is known (0 otherwise), the stream gets a buffer that takes the file in a
-// few reads, up to 16 KiB, in place of the C runtime's default of a few KiB;
+// few reads, up to 8 KiB, in place of the C runtime's default of a few KiB;
 // the C runtime then asks the file for nothing more before its first read.
 // Null, with the file closed, when not even the stream's record can be had,
 // as fopen itself gives when it runs out of memory.

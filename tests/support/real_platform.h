@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include "dictionary/loader.h"
 #include "kortab.h"
 
@@ -25,8 +27,9 @@ inline void Unload() {
 // run while it exists, since the library would read that file instead.
 inline bool CoffreFolderExists() { return std::filesystem::exists("/var/lib/velmora/qem/coffre"); }
 
-// Two folders under the temporary folder `name`: `with_file`, holding
-// DICO-FR.KOR (`file`) with `bytes`, and `empty`.
+// Two folders under the temporary folder `name`, made this process's own by
+// its number so that two programs at once never share or remove each other's:
+// `with_file`, holding DICO-FR.KOR (`file`) with `bytes`, and `empty`.
 struct WindowsFolders {
   std::filesystem::path root;
   std::filesystem::path with_file;
@@ -36,7 +39,7 @@ struct WindowsFolders {
 
 inline WindowsFolders MakeWindowsFolders(const std::string& name, const std::string& bytes) {
   WindowsFolders made;
-  made.root = std::filesystem::temp_directory_path() / name;
+  made.root = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()));
   made.with_file = made.root / "with-file";
   made.file = made.with_file / "DICO-FR.KOR";
   made.empty = made.root / "empty";
