@@ -189,6 +189,11 @@ inline bool NamesCurrentTable(const DictionaryStore* store, const char* current,
   return true;
 }
 
+// Most records are shorter than this: they go into the pool as this many
+// bytes of the line record, which always has them.
+constexpr uint16_t kShortRecordCopy = 64;
+static_assert(kLineRecordSize >= kShortRecordCopy, "a line record has the bytes of a short record's copy");
+
 // The usual record: one more row of the table before it, which the limits
 // take, with room for it in the pool block, in the row block and in the
 // index as they stand. It is added as AddRecord would add it, with none of
@@ -213,7 +218,13 @@ __attribute__((always_inline)) inline bool AddUsualRecord(DictionaryStore* store
   char* const copy = store->pool_blocks[store->block_count - 1] + store->fill_position;
   RowNode* const row = &store->row_block->rows[store->rows_taken++];
   NoteChecksumRow(store, row, record + fields.start[1]);
-  std::memcpy(copy, record, length);
+  if (length <= kShortRecordCopy && kPoolBlockSize - store->fill_position >= kShortRecordCopy) {
+    // A copy of constant size, made of a few moves in place of a call; the
+    // bytes past the record are where the next record goes.
+    std::memcpy(copy, record, kShortRecordCopy);
+  } else {
+    std::memcpy(copy, record, length);
+  }
   store->fill_position += length;
   row->code = copy + fields.start[1];
   row->key2 = copy + fields.start[2];
