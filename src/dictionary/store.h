@@ -201,7 +201,7 @@ static_assert(kLineRecordSize >= kShortRecordCopy, "a line record has the bytes 
 // record, which AddRecord then takes. Inline, so that the reading's loop
 // adds most rows without a call (always: the compiler would otherwise make
 // it a function of its own in the shared library). `record` is a line record of
-// kLineRecordSize bytes, whose first eight may be read whatever `length`.
+// kLineRecordSize bytes, all of which may be read whatever `length`.
 __attribute__((always_inline)) inline bool AddUsualRecord(DictionaryStore* store, const char* record,
                                                           uint16_t length, const FieldStarts& fields) {
   if (!fields.known || fields.count < kRecordFields || store->table_count == 0 || store->block_count == 0 ||
