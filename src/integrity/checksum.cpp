@@ -37,8 +37,9 @@ constexpr struct HexPairs {
 } kHexPairs;
 
 void UpdatePieces(DigestAreas* areas, const unsigned char* bytes, uint16_t pieces) {
+  const Sha1Form form = Sha1FastestForm();
   for (uint16_t p = 0; p < pieces; ++p) {
-    WriteHexText(bytes + p * kPieceSize, kPieceSize, areas->piece_text);
+    WriteHexTextWith(bytes + p * kPieceSize, kPieceSize, areas->piece_text, form);
     Sha1UpdateText(areas->context, areas->block, areas->piece_text, areas->scratch);
   }
 }
