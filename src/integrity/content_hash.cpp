@@ -1,11 +1,12 @@
 // Each stripe of 64 bytes is eight little-endian 64-bit words. Word j of a
-// stripe is XORed with a key and the key's two 32-bit halves multiplied into
-// lane j, while the word itself is added to lane j + 2: a product that a
-// zero half cancels still leaves the word's own sum changed. The keys move
-// along a table with the stripe's place in its block of sixteen, and at the
-// end of each block every lane is scrambled, so that words that trade places
-// change the sums. The products are 32 by 32 bits, which SSE2 makes two at a
-// time and plain C++ one at a time, to the same lanes.
+// stripe is XORed with a key, and the two 32-bit halves of the result are
+// multiplied into lane j, while the word itself is added to lane j + 2: a
+// change that a zero half hides from the product still changes the word's
+// own sum. The keys move along a table with the stripe's place in its block
+// of sixteen, and at the end of each block every lane is scrambled, so that
+// words that trade places change the sums. The products are 32 by 32 bits,
+// which SSE2 makes two at a time and plain C++ one at a time, to the same
+// lanes.
 #include "integrity/content_hash.h"
 
 #include <cstring>
@@ -23,7 +24,8 @@ constexpr uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
 constexpr uint32_t kScramblePrime = 0x9E3779B1u;
 constexpr std::size_t kBlockStripes = 16;
 
-// Keys: word 2s + j for word j of a block's stripe s, then eight for the
+// Keys: word 2s + j % 2 for word j of a block's stripe s (words in the same
+// stripe that share a key go to different lanes), then eight for the
 // scramble and eight for the final mix. Made by a fixed generator of
 // well-spread 64-bit values.
 constexpr int kStripeKeys = 2 * kBlockStripes;
@@ -136,26 +138,23 @@ void TakeContentStripesSse2(uint64_t lanes[kContentLanes], const unsigned char* 
     const std::size_t run = kBlockStripes - s < stripes ? kBlockStripes - s : stripes;
     const uint64_t* key = kKeys.of + 2 * s;
     uint64_t w0 = 0, w1 = 0, w2 = 0, w3 = 0, w4 = 0, w5 = 0, w6 = 0, w7 = 0;
-    auto take_words = [&](const unsigned char* stripe) {
-      w0 += Word(stripe);
-      w1 += Word(stripe + 8);
-      w2 += Word(stripe + 16);
-      w3 += Word(stripe + 24);
-      w4 += Word(stripe + 32);
-      w5 += Word(stripe + 40);
-      w6 += Word(stripe + 48);
-      w7 += Word(stripe + 56);
-      // Kept in general registers: the compiler would otherwise move these
-      // sums into SSE registers too, where they cost what they save.
-      __asm__("" : "+r"(w0), "+r"(w1), "+r"(w2), "+r"(w3), "+r"(w4), "+r"(w5), "+r"(w6), "+r"(w7));
-    };
     for (std::size_t n = 0; n < run; ++n, bytes += kContentStripe, key += 2) {
       const __m128i k = Key(key);
       a = TakeProducts(a, bytes, k);
       b = TakeProducts(b, bytes + 16, k);
       c = TakeProducts(c, bytes + 32, k);
       d = TakeProducts(d, bytes + 48, k);
-      take_words(bytes);
+      w0 += Word(bytes);
+      w1 += Word(bytes + 8);
+      w2 += Word(bytes + 16);
+      w3 += Word(bytes + 24);
+      w4 += Word(bytes + 32);
+      w5 += Word(bytes + 40);
+      w6 += Word(bytes + 48);
+      w7 += Word(bytes + 56);
+      // Kept in general registers: the compiler would otherwise move these
+      // sums into SSE registers too, which are busy with the products.
+      __asm__("" : "+r"(w0), "+r"(w1), "+r"(w2), "+r"(w3), "+r"(w4), "+r"(w5), "+r"(w6), "+r"(w7));
     }
     a = _mm_add_epi64(a, Pair(w6, w7));
     b = _mm_add_epi64(b, Pair(w0, w1));
