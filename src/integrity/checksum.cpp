@@ -4,11 +4,15 @@
 
 #include <cstring>
 
+#include "integrity/sha1_transform.h"
+#include "kortab.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-
-#include "kortab.h"
+#if KORTAB_SHA_EXTENSIONS
+#include <immintrin.h>
+#endif
 
 namespace kortab {
 
@@ -33,11 +37,54 @@ constexpr struct HexPairs {
 } kHexPairs;
 
 void UpdatePieces(DigestAreas* areas, const unsigned char* bytes, uint16_t pieces) {
+  const Sha1Form form = Sha1FastestForm();
   for (uint16_t p = 0; p < pieces; ++p) {
-    WriteHexText(bytes + p * kPieceSize, kPieceSize, areas->piece_text);
+    WriteHexTextWith(bytes + p * kPieceSize, kPieceSize, areas->piece_text, form);
     Sha1UpdateText(areas->context, areas->block, areas->piece_text, areas->scratch);
   }
 }
+
+// Each form below writes `sixteens` runs of sixteen bytes as 32 digits each,
+// and gives the number of bytes written.
+#if defined(__SSE2__)
+// Each four-bit value v becomes "0" + v, and 7 more from 10 on, which is kHexDigits.
+uint16_t WriteHexSixteensSse2(const unsigned char* bytes, uint16_t sixteens, char* text) {
+  const __m128i low_bits = _mm_set1_epi8(0x0F);
+  auto digits = [](__m128i values) {
+    const __m128i above_nine = _mm_cmpgt_epi8(values, _mm_set1_epi8(9));
+    return _mm_add_epi8(_mm_add_epi8(values, _mm_set1_epi8('0')), _mm_and_si128(above_nine, _mm_set1_epi8(7)));
+  };
+  for (uint16_t s = 0; s < sixteens; ++s, bytes += 16, text += 32) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i high = digits(_mm_and_si128(_mm_srli_epi16(chunk, 4), low_bits));
+    const __m128i low = digits(_mm_and_si128(chunk, low_bits));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text), _mm_unpacklo_epi8(high, low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + 16), _mm_unpackhi_epi8(high, low));
+  }
+  return static_cast<uint16_t>(16 * sixteens);
+}
+#endif
+
+#if KORTAB_SHA_EXTENSIONS
+#if defined(__i386__)
+// A 32-bit caller may leave the stack aligned to 4 bytes only.
+__attribute__((force_align_arg_pointer))
+#endif
+// Each four-bit value looks its digit up in kHexDigits, sixteen at a time.
+__attribute__((target("ssse3")))
+uint16_t WriteHexSixteensSsse3(const unsigned char* bytes, uint16_t sixteens, char* text) {
+  const __m128i low_bits = _mm_set1_epi8(0x0F);
+  const __m128i digits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kHexDigits));
+  for (uint16_t s = 0; s < sixteens; ++s, bytes += 16, text += 32) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i high = _mm_shuffle_epi8(digits, _mm_and_si128(_mm_srli_epi16(chunk, 4), low_bits));
+    const __m128i low = _mm_shuffle_epi8(digits, _mm_and_si128(chunk, low_bits));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text), _mm_unpacklo_epi8(high, low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + 16), _mm_unpackhi_epi8(high, low));
+  }
+  return static_cast<uint16_t>(16 * sixteens);
+}
+#endif
 
 int DigitValue(char digit) {
   int value = digit - '0';
@@ -47,23 +94,25 @@ int DigitValue(char digit) {
 }  // namespace
 
 void WriteHexText(const unsigned char* bytes, uint16_t count, char* text) {
+  WriteHexTextWith(bytes, count, text, Sha1FastestForm());
+}
+
+void WriteHexTextWith(const unsigned char* bytes, uint16_t count, char* text, Sha1Form form) {
   uint16_t i = 0;
-#if defined(__SSE2__)
-  // Sixteen bytes at a time: each four-bit value v becomes "0" + v, and 7
-  // more from 10 on, which is kHexDigits.
-  const __m128i low_bits = _mm_set1_epi8(0x0F);
-  auto digits = [](__m128i values) {
-    const __m128i above_nine = _mm_cmpgt_epi8(values, _mm_set1_epi8(9));
-    return _mm_add_epi8(_mm_add_epi8(values, _mm_set1_epi8('0')), _mm_and_si128(above_nine, _mm_set1_epi8(7)));
-  };
-  for (; i + 16 <= count; i += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const __m128i high = digits(_mm_and_si128(_mm_srli_epi16(chunk, 4), low_bits));
-    const __m128i low = digits(_mm_and_si128(chunk, low_bits));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + 2 * i), _mm_unpacklo_epi8(high, low));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + 2 * i + 16), _mm_unpackhi_epi8(high, low));
-  }
+  switch (form) {
+#if KORTAB_SHA_EXTENSIONS
+    case Sha1Form::kSsse3:
+      i = WriteHexSixteensSsse3(bytes, count / 16, text);
+      break;
 #endif
+#if defined(__SSE2__)
+    case Sha1Form::kSse2:
+      i = WriteHexSixteensSse2(bytes, count / 16, text);
+      break;
+#endif
+    default:
+      break;
+  }
   for (; i < count; ++i) std::memcpy(text + 2 * i, kHexPairs.of[bytes[i]], 2);
   text[2 * count] = '\0';
 }

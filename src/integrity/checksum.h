@@ -40,6 +40,8 @@ struct DigestAreas {
 // and its NUL: `text` holds 2 * count + 1 characters. The one writer of the
 // pieces fed to SHA-1 and of a digest's 40 digits.
 void WriteHexText(const unsigned char* bytes, uint16_t count, char* text);
+// The same in the given form (integrity/sha1.h), which must be available.
+void WriteHexTextWith(const unsigned char* bytes, uint16_t count, char* text, Sha1Form form);
 
 // Reads up to *count bytes; *count becomes the number read. TAB_ERR_READ when
 // the stream's error indicator is set afterwards, TAB_OK otherwise.

@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "integrity/sha1_transform.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-
-#include "integrity/sha1_transform.h"
+#if KORTAB_SHA_EXTENSIONS
+#include <immintrin.h>
+#endif
 
 namespace kortab {
 
@@ -56,6 +59,17 @@ constexpr struct HexValues {
   }
 } kHexValues;
 
+// Each form below turns `groups` groups of 32 characters into 16 bytes each:
+// every pair of characters gives (value of the first * 16 + value of the
+// second) mod 256, by kHexValues.
+constexpr int kGroupCharacters = 32;
+
+void PairGroupsPortable(const unsigned char* text, int groups, unsigned char* bytes) {
+  for (int k = 0; k < groups * kGroupCharacters / 2; ++k) {
+    bytes[k] = static_cast<unsigned char>((kHexValues.of[text[2 * k]] << 4) + kHexValues.of[text[2 * k + 1]]);
+  }
+}
+
 #if defined(__SSE2__)
 // The values of sixteen characters, as kHexValues gives them.
 inline __m128i HexValues16(__m128i characters) {
@@ -70,16 +84,94 @@ inline __m128i HexValues16(__m128i characters) {
   return _mm_or_si128(other, _mm_or_si128(_mm_and_si128(is_digit, digit), _mm_and_si128(is_letter, letter_value)));
 }
 
-// Sixteen bytes from the 32 characters in `first` and `second`: each pair
-// gives (value of the first * 16 + value of the second) mod 256.
-inline __m128i PairBytes(__m128i first, __m128i second) {
+// Eight pairs of values, first of each pair in the low byte of its 16-bit
+// lane, into their bytes, each in the low byte of its lane again. Only the
+// first value's low four bits survive the shift into the low byte, so it
+// needs no mask of its own.
+inline __m128i PairValues(__m128i values) {
+  return _mm_and_si128(_mm_add_epi16(_mm_slli_epi16(values, 4), _mm_srli_epi16(values, 8)), _mm_set1_epi16(0x00FF));
+}
+
+void PairGroupsSse2(const unsigned char* text, int groups, unsigned char* bytes) {
+  for (int g = 0; g < groups; ++g, text += kGroupCharacters, bytes += kGroupCharacters / 2) {
+    const __m128i first = HexValues16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)));
+    const __m128i second = HexValues16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm_packus_epi16(PairValues(first), PairValues(second)));
+  }
+}
+#endif
+
+#if KORTAB_SHA_EXTENSIONS
+// A 32-bit caller may leave the stack aligned to 4 bytes only (the system's
+// convention there), and the compiler keeps SSE values on it with aligned
+// moves: the functions called from plain code align their own frame.
+#if defined(__i386__)
+#define KORTAB_ALIGN_OWN_STACK __attribute__((force_align_arg_pointer))
+#else
+#define KORTAB_ALIGN_OWN_STACK
+#endif
+
+// The values of sixteen characters, as kHexValues gives them, by three
+// lookups of sixteen entries. A character's low four bits say which kinds of
+// digit it may be (1 a decimal digit, 2 "A" to "F", 4 "a" to "f"), its high
+// four bits which kind it must be; the kind both allow, if any, says what to
+// subtract from the character. A character from 0x80 finds nothing in either
+// lookup, as the shuffle gives 0 for an index with its top bit set.
+__attribute__((target("ssse3"))) inline __m128i HexValues16Ssse3(__m128i characters) {
+  const __m128i kinds_by_low = _mm_setr_epi8(1, 7, 7, 7, 7, 7, 7, 1, 1, 1, 0, 0, 0, 0, 0, 0);
+  const __m128i kinds_by_high = _mm_setr_epi8(0, 0, 0, 1, 2, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i offsets = _mm_setr_epi8(0, '0', 'A' - 10, 0, 'a' - 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i high = _mm_and_si128(_mm_srli_epi16(characters, 4), _mm_set1_epi8(0x0F));
+  const __m128i kind = _mm_and_si128(_mm_shuffle_epi8(kinds_by_low, characters), _mm_shuffle_epi8(kinds_by_high, high));
+  return _mm_sub_epi8(characters, _mm_shuffle_epi8(offsets, kind));
+}
+
+__attribute__((target("ssse3"))) KORTAB_ALIGN_OWN_STACK
+void PairGroupsSsse3(const unsigned char* text, int groups, unsigned char* bytes) {
+  // First value * 16 + second in each 16-bit lane, at most 255 * 17, so never
+  // saturated; its low byte is the pair's byte.
+  const __m128i weights = _mm_set1_epi16(0x0110);
   const __m128i low_bytes = _mm_set1_epi16(0x00FF);
-  auto pairs = [&](__m128i characters) {
-    const __m128i values = HexValues16(characters);  // lane k: first character low, second high
-    const __m128i high = _mm_slli_epi16(_mm_and_si128(values, low_bytes), 4);
-    return _mm_and_si128(_mm_add_epi16(high, _mm_srli_epi16(values, 8)), low_bytes);
-  };
-  return _mm_packus_epi16(pairs(first), pairs(second));
+  for (int g = 0; g < groups; ++g, text += kGroupCharacters, bytes += kGroupCharacters / 2) {
+    const __m128i first = HexValues16Ssse3(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)));
+    const __m128i second = HexValues16Ssse3(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes),
+                     _mm_packus_epi16(_mm_and_si128(_mm_maddubs_epi16(first, weights), low_bytes),
+                                      _mm_and_si128(_mm_maddubs_epi16(second, weights), low_bytes)));
+  }
+}
+
+// The sixteen words of a block, each of its four bytes reversed.
+__attribute__((target("ssse3"))) KORTAB_ALIGN_OWN_STACK
+void LoadWordsSsse3(const unsigned char* data, uint32_t* words) {
+  const __m128i reverse = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+  for (int k = 0; k < 16; k += 4) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 4 * k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(words + k), _mm_shuffle_epi8(x, reverse));
+  }
+}
+
+#undef KORTAB_ALIGN_OWN_STACK
+#endif
+
+void LoadWordsPortable(const unsigned char* data, uint32_t* words) {
+  for (int k = 0; k < 16; ++k) {
+    const unsigned char* bytes = data + 4 * k;
+    words[k] = (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
+               uint32_t{bytes[3]};
+  }
+}
+
+#if defined(__SSE2__)
+void LoadWordsSse2(const unsigned char* data, uint32_t* words) {
+  const __m128i low_byte = _mm_set1_epi32(0x000000FF);
+  for (int k = 0; k < 16; k += 4) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 4 * k));
+    const __m128i swapped = _mm_or_si128(
+        _mm_or_si128(_mm_slli_epi32(x, 24), _mm_slli_epi32(_mm_and_si128(x, _mm_slli_epi32(low_byte, 8)), 8)),
+        _mm_or_si128(_mm_and_si128(_mm_srli_epi32(x, 8), _mm_slli_epi32(low_byte, 8)), _mm_srli_epi32(x, 24)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(words + k), swapped);
+  }
 }
 #endif
 
@@ -95,10 +187,44 @@ void Sha1Init(Sha1Context* context) {
   context->bit_count_high = 0;
 }
 
-void Sha1TextToBlock(Sha1Text* scratch, Sha1Block* block, char mode) {
-  std::memset(block->data, 0, kBlockSize);
+bool Sha1FormAvailable(Sha1Form form) {
+  switch (form) {
+    case Sha1Form::kPortable:
+      return true;
+    case Sha1Form::kSse2:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+    case Sha1Form::kSsse3:
+#if KORTAB_SHA_EXTENSIONS
+      return Sha1ShaExtensionsAvailable();
+#else
+      return false;
+#endif
+  }
+  return false;
+}
 
+Sha1Form Sha1FastestForm() {
+#if KORTAB_SHA_EXTENSIONS
+  if (Sha1ShaExtensionsAvailable()) return Sha1Form::kSsse3;
+#endif
+#if defined(__SSE2__)
+  return Sha1Form::kSse2;
+#else
+  return Sha1Form::kPortable;
+#endif
+}
+
+void Sha1TextToBlock(Sha1Text* scratch, Sha1Block* block, char mode) {
+  Sha1TextToBlockWith(scratch, block, mode, Sha1FastestForm());
+}
+
+void Sha1TextToBlockWith(Sha1Text* scratch, Sha1Block* block, char mode, Sha1Form form) {
   if (((mode - 'H') & ~0x20) != 0) {
+    std::memset(block->data, 0, kBlockSize);
     uint16_t count = scratch->length < kBlockSize ? scratch->length : kBlockSize;
     for (uint16_t i = 0; i < count; ++i) block->data[i] = static_cast<unsigned char>(scratch->text[i]);
     block->count = static_cast<int16_t>(count);
@@ -113,27 +239,35 @@ void Sha1TextToBlock(Sha1Text* scratch, Sha1Block* block, char mode) {
 
   // Pairs of characters give a byte each, (first * 16 + second) mod 256, up
   // to the block's 64; an odd last character gives a byte of its own. The
-  // characters are read through the table of their values, not converted in
-  // the record first: nothing reads the record after the block is made.
+  // characters are read through their values, not converted in the record
+  // first: nothing reads the record after the block is made.
   const auto* text = reinterpret_cast<const unsigned char*>(scratch->text);
   const int length = scratch->length;
   const int pairs = length / 2 < kBlockSize ? length / 2 : kBlockSize;
-  int k = 0;
-#if defined(__SSE2__)
-  // Sixteen pairs at a time, by the same rule as the table: a digit's value,
-  // or the character's own byte.
-  for (; k + 16 <= pairs; k += 16) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(block->data + k),
-                     PairBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * k)),
-                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * k + 16))));
-  }
+  const int groups = pairs / (kGroupCharacters / 2);
+  switch (form) {
+#if KORTAB_SHA_EXTENSIONS
+    case Sha1Form::kSsse3:
+      PairGroupsSsse3(text, groups, block->data);
+      break;
 #endif
-  for (; k < pairs; ++k) {
+#if defined(__SSE2__)
+    case Sha1Form::kSse2:
+      PairGroupsSse2(text, groups, block->data);
+      break;
+#endif
+    default:
+      PairGroupsPortable(text, groups, block->data);
+      break;
+  }
+  for (int k = groups * (kGroupCharacters / 2); k < pairs; ++k) {
     block->data[k] = static_cast<unsigned char>((kHexValues.of[text[2 * k]] << 4) +
                                                 kHexValues.of[text[2 * k + 1]]);
   }
   int produced = pairs;
   if (length % 2 != 0 && produced < kBlockSize) block->data[produced++] = kHexValues.of[text[length - 1]];
+  // The rest of the block is cleared; a full piece has no rest.
+  std::memset(block->data + produced, 0, kBlockSize - produced);
   block->count = static_cast<int16_t>(produced);
 }
 
@@ -141,7 +275,9 @@ void Sha1TextToBlock(Sha1Text* scratch, Sha1Block* block, char mode) {
 // them again after changing a few.
 void Sha1Transform(Sha1Context* context) { Sha1Compress(context->state, context->words); }
 
-void Sha1Update(Sha1Context* context, Sha1Block* block) {
+void Sha1Update(Sha1Context* context, Sha1Block* block) { Sha1UpdateWith(context, block, Sha1FastestForm()); }
+
+void Sha1UpdateWith(Sha1Context* context, Sha1Block* block, Sha1Form form) {
   uint32_t count = block->count < 0 ? 0 : static_cast<uint32_t>(block->count);
   if (count > kBlockSize) count = kBlockSize;
 
@@ -155,24 +291,24 @@ void Sha1Update(Sha1Context* context, Sha1Block* block) {
     for (uint32_t i = count + 1; i < kBlockSize; ++i) block->data[i] = 0;
   }
 
-#if defined(__SSE2__)
-  // Four words a store, as wide as the loads of the SHA extensions' transform
-  // that follows, which then find each its bytes in one store.
-  const __m128i low_byte = _mm_set1_epi32(0x000000FF);
-  for (int k = 0; k < 16; k += 4) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block->data + 4 * k));
-    const __m128i swapped = _mm_or_si128(
-        _mm_or_si128(_mm_slli_epi32(x, 24), _mm_slli_epi32(_mm_and_si128(x, _mm_slli_epi32(low_byte, 8)), 8)),
-        _mm_or_si128(_mm_and_si128(_mm_srli_epi32(x, 8), _mm_slli_epi32(low_byte, 8)), _mm_srli_epi32(x, 24)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(context->words + k), swapped);
-  }
-#else
-  for (int k = 0; k < 16; ++k) {
-    const unsigned char* bytes = block->data + 4 * k;
-    context->words[k] = (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) |
-                        (uint32_t{bytes[2]} << 8) | uint32_t{bytes[3]};
-  }
+  // Four words a store where the form allows, as wide as the loads of the SHA
+  // extensions' transform that follows, which then find each its bytes in
+  // one store.
+  switch (form) {
+#if KORTAB_SHA_EXTENSIONS
+    case Sha1Form::kSsse3:
+      LoadWordsSsse3(block->data, context->words);
+      break;
 #endif
+#if defined(__SSE2__)
+    case Sha1Form::kSse2:
+      LoadWordsSse2(block->data, context->words);
+      break;
+#endif
+    default:
+      LoadWordsPortable(block->data, context->words);
+      break;
+  }
 
   if (count == kBlockSize) Sha1Transform(context);
 }
@@ -190,9 +326,10 @@ void Sha1Final(Sha1Context* context) {
 }
 
 void Sha1UpdateText(Sha1Context* context, Sha1Block* block, const char* text, Sha1Text* scratch) {
+  const Sha1Form form = Sha1FastestForm();
   CopyText(text, scratch);
-  Sha1TextToBlock(scratch, block, 'H');
-  Sha1Update(context, block);
+  Sha1TextToBlockWith(scratch, block, 'H', form);
+  Sha1UpdateWith(context, block, form);
 }
 
 void Sha1FinishText(Sha1Context* context, Sha1Block* block, const char* text,

@@ -40,4 +40,18 @@ void Sha1Update(Sha1Context* context, Sha1Block* block);
 void Sha1Final(Sha1Context* context);
 void Sha1Transform(Sha1Context* context);
 
+// The code forms behind Sha1TextToBlock, Sha1Update and WriteHexText, which
+// give the same results: plain C++ on every target; SSE2 where the compiler
+// may use it; and on x86, where the processor has the SHA extensions (and so
+// SSSE3) and the system keeps the SSE registers, SSSE3's byte shuffles. The
+// functions without a form take the fastest one there is, Sha1FastestForm(),
+// whose answer the SHA extensions' detection keeps, so that no processor is
+// asked again. The forms are exposed so that the tests can run each of them;
+// a form must be available where it is given.
+enum class Sha1Form { kPortable, kSse2, kSsse3 };
+bool Sha1FormAvailable(Sha1Form form);
+Sha1Form Sha1FastestForm();
+void Sha1TextToBlockWith(Sha1Text* scratch, Sha1Block* block, char mode, Sha1Form form);
+void Sha1UpdateWith(Sha1Context* context, Sha1Block* block, Sha1Form form);
+
 }  // namespace kortab

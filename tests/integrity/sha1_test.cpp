@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "integrity/checksum.h"
 #include "support/reference_sha1.h"
 
 namespace kortab {
@@ -14,6 +15,17 @@ namespace {
 
 using test_support::PseudoRandomBytes;
 using test_support::ReferenceSha1Hex;
+
+// Every code form this processor runs; each must give the same results.
+std::vector<Sha1Form> AvailableForms() {
+  std::vector<Sha1Form> forms;
+  for (Sha1Form form : {Sha1Form::kPortable, Sha1Form::kSse2, Sha1Form::kSsse3}) {
+    if (Sha1FormAvailable(form)) forms.push_back(form);
+  }
+  return forms;
+}
+
+std::string FormName(Sha1Form form) { return "form " + std::to_string(static_cast<int>(form)); }
 
 std::string ToHex(const std::string& bytes, std::size_t begin, std::size_t end, bool lowercase) {
   const char* digits = lowercase ? "0123456789abcdef" : "0123456789ABCDEF";
@@ -45,6 +57,28 @@ std::string DigestThroughText(Sha1Context* context, const std::string& message, 
 std::string DigestThroughText(const std::string& message, bool lowercase = false) {
   Sha1Context context;
   return DigestThroughText(&context, message, lowercase);
+}
+
+// The same steps as Sha1UpdateText and Sha1FinishText, in the given form.
+std::string DigestInForm(const std::string& message, Sha1Form form) {
+  Sha1Context context;
+  Sha1Block block;
+  Sha1Text scratch;
+  auto update = [&](std::size_t begin, std::size_t end) {
+    const std::string text = ToHex(message, begin, end, false);
+    std::memcpy(scratch.text, text.c_str(), text.size() + 1);
+    scratch.length = static_cast<uint16_t>(text.size());
+    Sha1TextToBlockWith(&scratch, &block, 'H', form);
+    Sha1UpdateWith(&context, &block, form);
+  };
+  std::size_t whole = message.size() - message.size() % 64;
+  Sha1Init(&context);
+  for (std::size_t i = 0; i < whole; i += 64) update(i, i + 64);
+  update(whole, message.size());
+  Sha1Final(&context);
+  char digest[41];
+  for (int i = 0; i < 5; ++i) std::snprintf(digest + 8 * i, 9, "%08X", static_cast<unsigned>(context.state[i]));
+  return digest;
 }
 
 struct KnownDigest {
@@ -95,6 +129,19 @@ TEST(Sha1, MatchesReferenceOverManyLengths) {
   }
 }
 
+TEST(Sha1, EveryFormMatchesReference) {
+  const std::string source = PseudoRandomBytes(8300);
+  for (Sha1Form form : AvailableForms()) {
+    for (const auto& example : PublishedExamples()) {
+      EXPECT_EQ(DigestInForm(example.message, form), example.digest) << example.name << ", " << FormName(form);
+    }
+    for (std::size_t n : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 127u, 128u, 129u, 8192u, 8300u}) {
+      const std::string message = source.substr(0, n);
+      ASSERT_EQ(DigestInForm(message, form), ReferenceSha1Hex(message)) << "length " << n << ", " << FormName(form);
+    }
+  }
+}
+
 TEST(Sha1, LowercasePiecesGiveTheSameDigest) {
   const std::string message = PseudoRandomBytes(150);
   EXPECT_EQ(DigestThroughText(message, true), ReferenceSha1Hex(message));
@@ -139,18 +186,20 @@ TEST(Sha1TextToBlock, ConvertsPiecesOfText) {
       {"only characters below '0'", " \r\n", 'H', {}},
       {"other mode copies unchanged", "ab\r\n", 'T', {'a', 'b', '\r', '\n'}},
   };
-  for (const auto& c : cases) {
-    Sha1Text scratch;
-    std::memcpy(scratch.text, c.text.c_str(), c.text.size() + 1);
-    scratch.length = static_cast<uint16_t>(c.text.size());
-    Sha1Block block;
-    std::memset(block.data, 0xEE, sizeof block.data);
-    Sha1TextToBlock(&scratch, &block, c.mode);
+  for (Sha1Form form : AvailableForms()) {
+    for (const auto& c : cases) {
+      Sha1Text scratch;
+      std::memcpy(scratch.text, c.text.c_str(), c.text.size() + 1);
+      scratch.length = static_cast<uint16_t>(c.text.size());
+      Sha1Block block;
+      std::memset(block.data, 0xEE, sizeof block.data);
+      Sha1TextToBlockWith(&scratch, &block, c.mode, form);
 
-    std::vector<unsigned char> expected = c.bytes;
-    expected.resize(64, 0);  // the rest of the block is cleared
-    EXPECT_EQ(block.count, static_cast<int16_t>(c.bytes.size())) << c.name;
-    EXPECT_EQ(std::vector<unsigned char>(block.data, block.data + 64), expected) << c.name;
+      std::vector<unsigned char> expected = c.bytes;
+      expected.resize(64, 0);  // the rest of the block is cleared
+      EXPECT_EQ(block.count, static_cast<int16_t>(c.bytes.size())) << c.name << ", " << FormName(form);
+      EXPECT_EQ(std::vector<unsigned char>(block.data, block.data + 64), expected) << c.name << ", " << FormName(form);
+    }
   }
 }
 
@@ -163,32 +212,38 @@ TEST(Sha1TextToBlock, TrimShortensTheRecord) {
   EXPECT_EQ(scratch.length, 4);
 }
 
-// A full piece of any characters, digits, letters and others alike, pairs by
-// the rule that the short cases above show; the last character is a digit, so
-// nothing is trimmed.
-TEST(Sha1TextToBlock, FullPieceOfAnyCharactersPairsByTheirValues) {
-  auto value = [](unsigned char c) -> unsigned {
+// Every pair of byte values, digits, letters and others alike, in full
+// pieces and in every form, pairs by the rule that the short cases above
+// show: 63 pairs a piece, then "77", so that nothing is trimmed.
+TEST(Sha1TextToBlock, EveryPairOfCharactersInEveryForm) {
+  auto value = [](unsigned c) -> unsigned {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10u;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10u;
     return c;
   };
-  std::string text = PseudoRandomBytes(128);
-  for (std::size_t i = 0; i < text.size(); i += 3) text[i] = "09AFafGg@`/:"[i % 12];
-  for (char& c : text) {
-    if (c == '\0') c = 'x';
-  }
-  text.back() = '7';
-  Sha1Text scratch;
-  std::memcpy(scratch.text, text.c_str(), text.size() + 1);
-  scratch.length = 128;
-  Sha1Block block;
-  Sha1TextToBlock(&scratch, &block, 'H');
-  ASSERT_EQ(block.count, 64);
-  for (int k = 0; k < 64; ++k) {
-    const unsigned expected = (value(static_cast<unsigned char>(text[2 * k])) * 16 +
-                               value(static_cast<unsigned char>(text[2 * k + 1]))) & 0xFF;
-    EXPECT_EQ(block.data[k], expected) << "pair " << k;
+  for (Sha1Form form : AvailableForms()) {
+    for (unsigned pair = 0; pair < 65536; pair += 63) {
+      Sha1Text scratch;
+      for (unsigned k = 0; k < 63; ++k) {
+        const unsigned p = (pair + k) % 65536;
+        scratch.text[2 * k] = static_cast<char>(p >> 8);
+        scratch.text[2 * k + 1] = static_cast<char>(p & 0xFF);
+      }
+      scratch.text[126] = '7';
+      scratch.text[127] = '7';
+      scratch.text[128] = '\0';
+      scratch.length = 128;
+      Sha1Block block;
+      Sha1TextToBlockWith(&scratch, &block, 'H', form);
+      ASSERT_EQ(block.count, 64);
+      for (unsigned k = 0; k < 63; ++k) {
+        const unsigned p = (pair + k) % 65536;
+        ASSERT_EQ(block.data[k], (value(p >> 8) * 16 + value(p & 0xFF)) & 0xFF)
+            << "characters " << (p >> 8) << " and " << (p & 0xFF) << ", " << FormName(form);
+      }
+      ASSERT_EQ(block.data[63], 0x77);
+    }
   }
 }
 
@@ -198,10 +253,31 @@ TEST(Sha1TextToBlock, FullPieceFillsTheBlock) {
   Sha1Text scratch;
   std::memcpy(scratch.text, text.c_str(), text.size() + 1);
   scratch.length = 128;
-  Sha1Block block;
-  Sha1TextToBlock(&scratch, &block, 'H');
-  EXPECT_EQ(block.count, 64);
-  EXPECT_EQ(std::memcmp(block.data, piece.data(), 64), 0);
+  for (Sha1Form form : AvailableForms()) {
+    Sha1Block block;
+    Sha1TextToBlockWith(&scratch, &block, 'H', form);
+    EXPECT_EQ(block.count, 64) << FormName(form);
+    EXPECT_EQ(std::memcmp(block.data, piece.data(), 64), 0) << FormName(form);
+  }
+}
+
+// Every byte value, and every count of bytes up to 40 so that each form's
+// whole runs and its rest are both met, gives two uppercase digits a byte
+// and the NUL after them.
+TEST(WriteHexText, WritesUppercaseDigitsInEveryForm) {
+  std::string bytes;
+  for (int v = 0; v < 256; ++v) bytes += static_cast<char>(v);
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (Sha1Form form : AvailableForms()) {
+    char text[2 * 256 + 1];
+    WriteHexTextWith(data, 256, text, form);
+    EXPECT_EQ(std::string(text), ToHex(bytes, 0, 256, false)) << FormName(form);
+    for (uint16_t count = 0; count <= 40; ++count) {
+      std::memset(text, 'x', sizeof text);
+      WriteHexTextWith(data + 200, count, text, form);
+      EXPECT_EQ(std::string(text), ToHex(bytes, 200, 200 + count, false)) << "count " << count << ", " << FormName(form);
+    }
+  }
 }
 
 }  // namespace
