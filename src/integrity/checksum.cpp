@@ -40,7 +40,7 @@ void UpdatePieces(DigestAreas* areas, const unsigned char* bytes, uint16_t piece
   const Sha1Form form = Sha1FastestForm();
   for (uint16_t p = 0; p < pieces; ++p) {
     WriteHexTextWith(bytes + p * kPieceSize, kPieceSize, areas->piece_text, form);
-    Sha1UpdateText(areas->context, areas->block, areas->piece_text, areas->scratch);
+    Sha1UpdatePieceText(areas->context, areas->block, areas->piece_text, 2 * kPieceSize, areas->scratch, form);
   }
 }
 

@@ -25,11 +25,9 @@ constexpr int kBlockSize = 64;
 // The longest text the scratch record holds, its NUL aside.
 constexpr uint16_t kMaxTextLength = sizeof(Sha1Text::text) - 1;
 
-// Copies `text` with its NUL into the scratch record. The copy stops at the
-// record's end, so a text past the limit cannot run over it.
-void CopyText(const char* text, Sha1Text* scratch) {
-  const void* end = std::memchr(text, '\0', kMaxTextLength);
-  auto length = static_cast<uint16_t>(end != nullptr ? static_cast<const char*>(end) - text : kMaxTextLength);
+// Copies `text`, `length` characters (at most kMaxTextLength), and a NUL
+// into the scratch record.
+void CopyTextOfLength(const char* text, uint16_t length, Sha1Text* scratch) {
   uint16_t i = 0;
 #if defined(__SSE2__)
   // In stores of the width that the conversion loads again right after, so
@@ -42,6 +40,14 @@ void CopyText(const char* text, Sha1Text* scratch) {
   std::memcpy(scratch->text + i, text + i, length - i);
   scratch->text[length] = '\0';
   scratch->length = length;
+}
+
+// Copies `text` with its NUL into the scratch record. The copy stops at the
+// record's end, so a text past the limit cannot run over it.
+void CopyText(const char* text, Sha1Text* scratch) {
+  const void* end = std::memchr(text, '\0', kMaxTextLength);
+  CopyTextOfLength(text, static_cast<uint16_t>(end != nullptr ? static_cast<const char*>(end) - text : kMaxTextLength),
+                   scratch);
 }
 
 // What each character of a hexadecimal piece stands for: "0" to "9", "A" to
@@ -328,6 +334,13 @@ void Sha1Final(Sha1Context* context) {
 void Sha1UpdateText(Sha1Context* context, Sha1Block* block, const char* text, Sha1Text* scratch) {
   const Sha1Form form = Sha1FastestForm();
   CopyText(text, scratch);
+  Sha1TextToBlockWith(scratch, block, 'H', form);
+  Sha1UpdateWith(context, block, form);
+}
+
+void Sha1UpdatePieceText(Sha1Context* context, Sha1Block* block, const char* text, uint16_t length,
+                         Sha1Text* scratch, Sha1Form form) {
+  CopyTextOfLength(text, length < kMaxTextLength ? length : kMaxTextLength, scratch);
   Sha1TextToBlockWith(scratch, block, 'H', form);
   Sha1UpdateWith(context, block, form);
 }

@@ -52,6 +52,11 @@ enum class Sha1Form { kPortable, kSse2, kSsse3 };
 bool Sha1FormAvailable(Sha1Form form);
 Sha1Form Sha1FastestForm();
 void Sha1TextToBlockWith(Sha1Text* scratch, Sha1Block* block, char mode, Sha1Form form);
+// Sha1UpdateText in the given form, for a text whose writer knows its
+// length: `text` holds `length` characters and then its NUL. Its NUL is not
+// looked for, which would wait for the stores that just wrote the text.
+void Sha1UpdatePieceText(Sha1Context* context, Sha1Block* block, const char* text, uint16_t length,
+                         Sha1Text* scratch, Sha1Form form);
 void Sha1UpdateWith(Sha1Context* context, Sha1Block* block, Sha1Form form);
 
 }  // namespace kortab
