@@ -27,7 +27,7 @@ constexpr uint16_t kMaxTextLength = sizeof(Sha1Text::text) - 1;
 
 // Copies `text`, `length` characters (at most kMaxTextLength), and a NUL
 // into the scratch record.
-void CopyTextOfLength(const char* text, uint16_t length, Sha1Text* scratch) {
+void CopyText(const char* text, uint16_t length, Sha1Text* scratch) {
   uint16_t i = 0;
 #if defined(__SSE2__)
   // In stores of the width that the conversion loads again right after, so
@@ -42,12 +42,11 @@ void CopyTextOfLength(const char* text, uint16_t length, Sha1Text* scratch) {
   scratch->length = length;
 }
 
-// Copies `text` with its NUL into the scratch record. The copy stops at the
-// record's end, so a text past the limit cannot run over it.
-void CopyText(const char* text, Sha1Text* scratch) {
+// The length of `text` up to its NUL, kMaxTextLength at most: a text past
+// the limit is cut at the scratch record's end and cannot run over it.
+uint16_t TextLength(const char* text) {
   const void* end = std::memchr(text, '\0', kMaxTextLength);
-  CopyTextOfLength(text, static_cast<uint16_t>(end != nullptr ? static_cast<const char*>(end) - text : kMaxTextLength),
-                   scratch);
+  return static_cast<uint16_t>(end != nullptr ? static_cast<const char*>(end) - text : kMaxTextLength);
 }
 
 // What each character of a hexadecimal piece stands for: "0" to "9", "A" to
@@ -332,15 +331,12 @@ void Sha1Final(Sha1Context* context) {
 }
 
 void Sha1UpdateText(Sha1Context* context, Sha1Block* block, const char* text, Sha1Text* scratch) {
-  const Sha1Form form = Sha1FastestForm();
-  CopyText(text, scratch);
-  Sha1TextToBlockWith(scratch, block, 'H', form);
-  Sha1UpdateWith(context, block, form);
+  Sha1UpdatePieceText(context, block, text, TextLength(text), scratch, Sha1FastestForm());
 }
 
 void Sha1UpdatePieceText(Sha1Context* context, Sha1Block* block, const char* text, uint16_t length,
                          Sha1Text* scratch, Sha1Form form) {
-  CopyTextOfLength(text, length < kMaxTextLength ? length : kMaxTextLength, scratch);
+  CopyText(text, length < kMaxTextLength ? length : kMaxTextLength, scratch);
   Sha1TextToBlockWith(scratch, block, 'H', form);
   Sha1UpdateWith(context, block, form);
 }
