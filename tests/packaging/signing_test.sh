@@ -34,7 +34,9 @@ for binary in "$top"/bin/*.dll "$top"/bin/*.exe; do
     { cat "$work/verify.log"; fail "$(basename "$binary") does not verify"; }
   grep -q "^Signature verification: ok" "$work/verify.log" ||
     { cat "$work/verify.log"; fail "$(basename "$binary"): no verified signature"; }
-  grep -q "Signing time: .*$(date -u -d "@$epoch" +'%b %e %H:%M:%S %Y' | sed 's/  / +/')" "$work/verify.log" ||
+  # The day of the month is space-padded, as osslsigncode prints it: " +"
+  # takes one space or two, which needs an extended expression.
+  grep -qE "Signing time: .*$(date -u -d "@$epoch" +'%b %e %H:%M:%S %Y' | sed 's/  / +/')" "$work/verify.log" ||
     { cat "$work/verify.log"; fail "$(basename "$binary") is not signed at SOURCE_DATE_EPOCH"; }
   echo "ok: $(basename "$binary") verifies, signed at SOURCE_DATE_EPOCH"
 done
