@@ -66,12 +66,8 @@ uint16_t WriteHexSixteensSse2(const unsigned char* bytes, uint16_t sixteens, cha
 #endif
 
 #if KORTAB_SHA_EXTENSIONS
-#if defined(__i386__)
-// A 32-bit caller may leave the stack aligned to 4 bytes only.
-__attribute__((force_align_arg_pointer))
-#endif
 // Each four-bit value looks its digit up in kHexDigits, sixteen at a time.
-__attribute__((target("ssse3")))
+__attribute__((target("ssse3"))) KORTAB_ALIGN_OWN_STACK
 uint16_t WriteHexSixteensSsse3(const unsigned char* bytes, uint16_t sixteens, char* text) {
   const __m128i low_bits = _mm_set1_epi8(0x0F);
   const __m128i digits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kHexDigits));

@@ -107,14 +107,6 @@ void PairGroupsSse2(const unsigned char* text, int groups, unsigned char* bytes)
 #endif
 
 #if KORTAB_SHA_EXTENSIONS
-// A 32-bit caller may leave the stack aligned to 4 bytes only (the system's
-// convention there), and the compiler keeps SSE values on it with aligned
-// moves: the functions called from plain code align their own frame.
-#if defined(__i386__)
-#define KORTAB_ALIGN_OWN_STACK __attribute__((force_align_arg_pointer))
-#else
-#define KORTAB_ALIGN_OWN_STACK
-#endif
 
 // The values of sixteen characters, as kHexValues gives them, by three
 // lookups of sixteen entries. A character's low four bits say which kinds of
@@ -156,7 +148,6 @@ void LoadWordsSsse3(const unsigned char* data, uint32_t* words) {
   }
 }
 
-#undef KORTAB_ALIGN_OWN_STACK
 #endif
 
 void LoadWordsPortable(const unsigned char* data, uint32_t* words) {

@@ -149,15 +149,6 @@ bool Sha1ShaExtensionsAvailable() {
     if ((g) >= 2 && (g) <= 17) m[((g) + 2) % 4] = _mm_xor_si128(m[((g) + 2) % 4], m[(g) % 4]); \
   } while (0)
 
-// A 32-bit caller may leave the stack aligned to 4 bytes only (the system's
-// convention there), and the compiler keeps SSE values on it with aligned
-// moves: the function aligns its own frame.
-#if defined(__i386__)
-#define KORTAB_ALIGN_OWN_STACK __attribute__((force_align_arg_pointer))
-#else
-#define KORTAB_ALIGN_OWN_STACK
-#endif
-
 __attribute__((target("sha"))) KORTAB_ALIGN_OWN_STACK
 void Sha1CompressShaExtensions(uint32_t state[5], const uint32_t words[16]) {
   constexpr int kReverse = 0x1B;  // lanes 3 2 1 0 become 0 1 2 3
@@ -198,7 +189,6 @@ void Sha1CompressShaExtensions(uint32_t state[5], const uint32_t words[16]) {
 }
 
 #undef KORTAB_SHA1_GROUP
-#undef KORTAB_ALIGN_OWN_STACK
 
 void Sha1Compress(uint32_t state[5], const uint32_t words[16]) {
   if (Sha1ShaExtensionsAvailable()) {

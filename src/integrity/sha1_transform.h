@@ -18,6 +18,15 @@ void Sha1CompressPortable(uint32_t state[5], const uint32_t words[16]);
 
 #if defined(__x86_64__) || defined(__i386__)
 #define KORTAB_SHA_EXTENSIONS 1
+// For the functions in the SHA extensions' and SSSE3's forms that plain code
+// calls: a 32-bit caller may leave the stack aligned to 4 bytes only (the
+// system's convention there), and the compiler keeps SSE values on it with
+// aligned moves, so such a function aligns its own frame.
+#if defined(__i386__)
+#define KORTAB_ALIGN_OWN_STACK __attribute__((force_align_arg_pointer))
+#else
+#define KORTAB_ALIGN_OWN_STACK
+#endif
 // Whether the processor has the SHA extensions and the system keeps the SSE
 // registers that they work in (always so on x86-64).
 bool Sha1ShaExtensionsAvailable();
